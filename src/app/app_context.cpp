@@ -1,0 +1,50 @@
+#include "app/app_context.h"
+
+#include "capture/capture.h"
+#include "files/file_commands.h"
+#include "files/log_printer.h"
+#include "files/spreadsheet.h"
+#include "link/command_channel.h"
+#include "link/serial_link.h"
+#include "link/startup.h"
+#include "link/usb_link.h"
+#include "logger/log_frames.h"
+#include "logger/logger_control.h"
+#include "logger/logger_modes.h"
+#include "logger/meter_controls.h"
+#include "logger/sampling.h"
+#include "logger/trend_plot.h"
+#include "replies/label_tables.h"
+#include "replies/reply_interpreter.h"
+#include "scope/main_window_logic.h"
+#include "scope/scope_controls.h"
+#include "scope/waveform.h"
+
+namespace rovozo {
+
+AppContext::AppContext(const Services& services) : svc(services) {
+    // Each subsystem wires its own control handlers in its constructor.
+    channel = std::make_unique<CommandChannel>(*this);
+    serial = std::make_unique<SerialLink>(*this);
+    usb = std::make_unique<UsbLink>(*this);
+    startup = std::make_unique<Startup>(*this);
+    labels = std::make_unique<LabelTables>(*this);
+    replies = std::make_unique<ReplyInterpreter>(*this);
+    waveform = std::make_unique<Waveform>(*this);
+    scopeControls = std::make_unique<ScopeControls>(*this);
+    mainWindow = std::make_unique<MainWindowLogic>(*this);
+    logFrames = std::make_unique<LogFrames>(*this);
+    loggerModes = std::make_unique<LoggerModes>(*this);
+    loggerControl = std::make_unique<LoggerControl>(*this);
+    meterControls = std::make_unique<MeterControls>(*this);
+    trend = std::make_unique<TrendPlot>(*this);
+    sampling = std::make_unique<Sampling>(*this);
+    spreadsheet = std::make_unique<Spreadsheet>(*this);
+    files = std::make_unique<FileCommands>(*this);
+    printing = std::make_unique<LogPrinter>(*this);
+    capture = std::make_unique<Capture>(*this);
+}
+
+AppContext::~AppContext() = default;
+
+}  // namespace rovozo

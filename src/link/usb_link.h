@@ -1,0 +1,21 @@
+#pragma once
+// The USB HID transport: find and open the instrument, write and read reports.
+#include <QString>
+
+namespace rovozo {
+
+class AppContext;
+
+class UsbLink {
+public:
+    explicit UsbLink(AppContext& ctx);
+    bool OpenHid();
+    void CloseHid();
+    void WriteReport();
+    void ReadReport();
+
+private:
+    AppContext& ctx_;
+};
+
+}  // namespace rovozo
