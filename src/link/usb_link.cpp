@@ -14,4 +14,6 @@ void UsbLink::WriteReport() {}
 
 void UsbLink::ReadReport() {}
 
+void UsbLink::exchange(const QString&) {}
+
 }  // namespace rovozo

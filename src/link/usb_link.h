@@ -13,6 +13,8 @@ public:
     void CloseHid();
     void WriteReport();
     void ReadReport();
+    // One USB exchange of `cmd`; ends by routing the answer (channel procRxd).
+    void exchange(const QString& cmd);
 
 private:
     AppContext& ctx_;
