@@ -1,13 +1,154 @@
 #include "logger/sampling.h"
 
+#include <cmath>
+
 #include "app/app_context.h"
+#include "link/command_channel.h"
 
 namespace rovozo {
 
-Sampling::Sampling(AppContext& ctx) : ctx_(ctx) {}
+namespace {
+constexpr int EnterKey = 13;
+constexpr int MaxTimerMs = 65535;
+// Beyond about 30 years a sampling time is taken as that; it keeps the arithmetic finite.
+constexpr double MaxMs = 1e12;
+}  // namespace
 
-void Sampling::cmdStart_Click() {}
+Sampling::Sampling(AppContext& ctx) : ctx_(ctx) {
+    auto& f = ctx_.form;
+    f.cmdStart.onClick = [this] { cmdStart_Click(); };
+    f.tmrInt.onTick = [this] { tmrInt_Timer(); };
+    f.txtSTime.onKeyPress = [this](int& key) { txtSTime_KeyPress(key); };
+    f.txtSTime.onChange = [this] { txtSTime_Change(); };
+}
 
-void Sampling::tmrInt_Timer() {}
+double Sampling::leadingNumber(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    QString digits;
+    if (i < n && (text[i] == '+' || text[i] == '-')) digits.append(text[i++]);
+    bool any = false, point = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits.append(c);
+            any = true;
+        } else if (c == '.' && !point) {
+            digits.append(c);
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return 0.0;
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+Sampling::TimerPlan Sampling::planFor(double seconds) {
+    double ms = std::round(seconds * 1000.0);
+    if (!(ms >= 1.0)) ms = 1.0;
+    if (ms > MaxMs) ms = MaxMs;
+    TimerPlan p;
+    if (ms <= MaxTimerMs) {
+        p.intervalMs = static_cast<int>(ms);
+        return p;
+    }
+    p.ticksPerPoll = static_cast<std::int64_t>(std::ceil(ms / MaxTimerMs));
+    p.intervalMs = static_cast<int>(std::lround(ms / static_cast<double>(p.ticksPerPoll)));
+    return p;
+}
+
+void Sampling::applySamplingTime() {
+    plan_ = planFor(leadingNumber(ctx_.form.txtSTime.text()));
+    ticks_ = 0;
+    ctx_.form.tmrInt.setInterval(plan_.intervalMs);
+}
+
+void Sampling::runSampling() {
+    auto& f = ctx_.form;
+    f.cmdStart.setCaption("Stop");
+    f.cmdStart.setBackColor(colors::LightGreen);
+    applySamplingTime();
+    f.tmrInt.setEnabled(true);
+}
+
+void Sampling::stopSampling() {
+    auto& f = ctx_.form;
+    f.cmdStart.setCaption("Start");
+    f.cmdStart.setBackColor(colors::ButtonFace);
+    f.tmrInt.setEnabled(false);
+}
+
+void Sampling::startSampling() {
+    auto& f = ctx_.form;
+    if (leadingNumber(f.txtSTime.text()) < MinSeconds) f.txtSTime.setText("0.001");
+    runSampling();
+    if (ctx_.link.ModelId.trimmed() == "R7830") ctx_.channel->sendCmd("AFN??");
+    f.chkMhld.setValue(0);
+    f.chkMld.setValue(0);
+}
+
+void Sampling::cmdStart_Click() {
+    auto& f = ctx_.form;
+    if (f.cmdStart.caption() == "Start") {
+        startSampling();
+        return;
+    }
+    if (f.chkLog1.caption() == "Stop") return;  // the instrument logs: sampling must go on
+    stopSampling();
+}
+
+void Sampling::txtSTime_KeyPress(int& keyAscii) {
+    if (keyAscii != EnterKey) return;
+    auto& box = ctx_.form.txtSTime;
+    if (leadingNumber(box.text()) < MinSeconds) box.setText("0.001");
+    ctx_.form.cmdStart.click();
+}
+
+void Sampling::txtSTime_Change() {
+    // While the instrument logs, its sampling time is fixed at 0.5 s.
+    if (ctx_.form.chkLog1.caption() == "Stop") ctx_.form.txtSTime.setText("0.5");
+}
+
+void Sampling::tmrInt_Timer() {
+    if (plan_.ticksPerPoll > 1 && ++ticks_ < plan_.ticksPerPoll) return;
+    ticks_ = 0;
+    poll();
+}
+
+void Sampling::poll() {
+    auto& f = ctx_.form;
+    if (f.chkMld.value() == 1 || ctx_.ch.TxBusy) return;
+
+    QString cmd;
+    switch (f.SSTab1.tab()) {
+    case 0:
+        cmd = "DRS??";
+        break;
+    case 1:
+        cmd = f.picSwin[1].visible() ? "DRM??;DRP??" : "DRM??";
+        if (f.chkLog1.caption() == "Stop") cmd += ";STS??";
+        break;
+    default:
+        return;
+    }
+    ctx_.channel->sendCmd(cmd);
+
+    auto& log = ctx_.log;
+    if (!log.DrtReady) return;
+    log.DrtReady = false;
+    ctx_.channel->sendCmd("DRT??");
+    if (!log.LogEnd) return;
+    auto& grid = f.grdLog;
+    const int row = log.LogRow;
+    if (row >= 0 && grid.cols() > 1) {
+        if (row >= grid.rows()) grid.setRows(row + 1);  // the marker row is never lost
+        grid.setTextMatrix(row, 1, "--EOD--");
+    }
+    f.cmdLoad[1].setEnabled(true);
+}
 
 }  // namespace rovozo

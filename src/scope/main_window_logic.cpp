@@ -1,13 +1,52 @@
 #include "scope/main_window_logic.h"
 
 #include "app/app_context.h"
+#include "link/command_channel.h"
+#include "logger/sampling.h"
 
 namespace rovozo {
 
-MainWindowLogic::MainWindowLogic(AppContext& ctx) : ctx_(ctx) {}
+MainWindowLogic::MainWindowLogic(AppContext& ctx) : ctx_(ctx) {
+    ctx_.form.SSTab1.onClick = [this](int previous) { SSTab1_Click(previous); };
+}
 
-void MainWindowLogic::showTab() {}
+void MainWindowLogic::showTab() {
+    auto& f = ctx_.form;
+    const int tab = f.SSTab1.tab();
+    if (tab != 0 && tab != 1) return;
+    const bool scope = tab == 0;
+    f.picMscope.setVisible(true);
+    f.picScope.setVisible(scope);
+    f.panScon.setVisible(scope);
+    f.picDmm.setVisible(!scope);
+    f.panDlog.setVisible(!scope);
+}
 
-void MainWindowLogic::SSTab1_Click(int) {}
+void MainWindowLogic::SSTab1_Click(int) {
+    if (ctx_.ch.RxUpdate) return;
+    auto& f = ctx_.form;
+    ctx_.sampling->stopSampling();
+
+    const int tab = f.SSTab1.tab();
+    if (tab == 0) {
+        if (ctx_.ch.AckSeen) ctx_.sampling->runSampling();
+        // No selection is taken as the first function rather than sending "-1".
+        const int fun = std::max(0, f.cmbFun.listIndex());
+        ctx_.channel->sendCmd("DFN0" + QString::number(fun) +
+                              ";VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;DFN??;STS??");
+    } else if (tab == 1) {
+        int i = 0;
+        while (i < static_cast<int>(f.optFun.size()) && !f.optFun[static_cast<size_t>(i)].value()) ++i;
+        ctx_.channel->sendCmd("DFN1" + QString::number(i) + ";DFN??;DPS??");
+    }
+    showTab();
+}
+
+void MainWindowLogic::frmMain_Resize(WindowState state) {
+    if (state != WindowState::Normal) return;
+    auto& w = ctx_.form.frmMain;
+    if (w.width() != WindowWidth || w.height() != WindowHeight)
+        w.setGeometry(w.left(), w.top(), WindowWidth, WindowHeight);
+}
 
 }  // namespace rovozo

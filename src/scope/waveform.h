@@ -1,6 +1,10 @@
 #pragma once
 // The waveform record: drawing it on the scope screen and writing it to a file.
+// The record is RxBuf[0..288]: header codes at 7..26, flag at 27, channel A samples
+// at 29..153, channel B at 154..278, meter text at 279..288.
 #include <QString>
+
+#include <functional>
 
 namespace rovozo {
 
@@ -9,10 +13,28 @@ class AppContext;
 class Waveform {
 public:
     explicit Waveform(AppContext& ctx);
+
+    // A waveform frame arrived: show it, then write it if a save was requested.
     void scopeDraw();
+    // Draws the record in RxBuf (also used by the load command).
     void dspWfm();
 
+    // Where the header's changed codes go as reply tokens ("vda:52"); unset means
+    // the reply interpreter. Tests and tools may observe the replay here.
+    std::function<void(const QString& token)> tokenSink;
+
+    // Screen geometry, twips.
+    static constexpr int PointX0 = 510;     // x of point 0
+    static constexpr int PointStep = 30;    // x step per point, y step per sample unit
+    static constexpr int SampleYOffset = 170;
+    static constexpr int Points = 125;
+    static constexpr int Segments = 2 * (Points - 1);
+    static constexpr int SuppressedSample = 240;  // channel A: no segment ends here
+
 private:
+    void applyHeader();
+    void sendToken(const QString& token);
+    void addGraticule();
     AppContext& ctx_;
 };
 
