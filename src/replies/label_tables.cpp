@@ -1,11 +1,68 @@
 #include "replies/label_tables.h"
 
 #include "app/app_context.h"
+#include "replies/token_fields.h"
 
 namespace rovozo {
 
+namespace {
+
+const char* const ModeItems[] = {"DATA LOGGER", "RECORD MODE", "RELATIVE MODE", "COMPARE MODE", "TREND PLOT"};
+const char* const Spans[] = {"20Sec", "40Sec", "1Min",  "2Min",  "5Min",  "10Min",
+                             "20Min", "50Min", "1Hour", "2Hour", "5Hour", "10Hour"};
+const char* const Vdivs[] = {"50mV", "0.1V", "0.2V", "0.5V", "1V",   "2V",  "5V",
+                             "10V",  "20V",  "50V",  "100V", "200V", "500V"};
+const char* const Ohms[] = {"2k", "20k", "200k", "2M"};
+const char* const Tdivs[] = {"1uS",   "2uS",   "5uS",   "10uS", "20uS", "50uS", "0.1mS",
+                             "0.2mS", "0.5mS", "1mS",   "2mS",  "5mS",  "10mS", "20mS",
+                             "50mS",  "0.1S",  "0.2S",  "0.5S", "1S",   "2S",   "5S"};
+const char* const Functions[] = {"DCV", "ACV", "OHM", "BZ", "Hz", "RPM", "Pulse Width", "Duty"};
+
+// Fills the first entries from `texts` and empties the rest.
+template <size_t N, size_t M>
+void fill(std::array<QString, N>& table, const char* const (&texts)[M]) {
+    static_assert(M <= N);
+    for (size_t i = 0; i < N; ++i) table[i] = i < M ? QString::fromLatin1(texts[i]) : QString();
+}
+
+}  // namespace
+
 LabelTables::LabelTables(AppContext& ctx) : ctx_(ctx) {}
 
-void LabelTables::initList() {}
+bool LabelTables::hasDwell(const QString& modelId) {
+    return tokens::trimBlanks(modelId) == QLatin1String("R7830");
+}
+
+void LabelTables::initList() {
+    auto& f = ctx_.form;
+    auto& rep = ctx_.rep;
+
+    // Filled once; clearing first keeps a second call from doubling the lists.
+    f.cmbDmod.clear();
+    for (const char* mode : ModeItems) f.cmbDmod.addItem(QLatin1String(mode));
+
+    fill(rep.SpanText, Spans);
+    ctx_.log.SpanIdx = 0;
+    f.lblStm.setCaption(rep.SpanText[ctx_.log.SpanIdx]);
+
+    fill(rep.VdivText, Vdivs);
+    fill(rep.OhmText, Ohms);
+    fill(rep.TdivText, Tdivs);
+
+    f.cmbFun.clear();
+    for (const char* function : Functions) f.cmbFun.addItem(QLatin1String(function));
+    if (hasDwell(ctx_.link.ModelId)) f.cmbFun.addItem(QStringLiteral("Dwell"));
+    f.cmbFun.setListIndex(0);
+
+    auto& grid = f.grdLog;
+    if (grid.cols() < 4) grid.setCols(4);
+    if (grid.rows() < 1) grid.setRows(1);
+    grid.setColWidth(0, 900);  // column 1 keeps the layout's width
+    grid.setColWidth(2, 1200);
+    grid.setColWidth(3, 1500);
+    static const char* const headings[4] = {"  R/No", "Time", "Reading", "    Remarks"};
+    for (int c = 0; c < 4; ++c) grid.setTextMatrix(0, c, QLatin1String(headings[c]));
+    for (int c = 0; c < 3; ++c) grid.setColAlignment(c, Grid::Align::Center);
+}
 
 }  // namespace rovozo

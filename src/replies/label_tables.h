@@ -1,5 +1,8 @@
 #pragma once
-// The label tables and lists that turn codes into texts.
+// The label tables and lists that turn instrument codes into texts. initList fills
+// them once at start-up (RxUpdate set, ModelId known); the tables in ctx.rep keep
+// their fixed lengths, so a code beyond a table's end is a failure of the token that
+// uses it, while a code on an empty entry shows an empty text.
 #include <QString>
 
 namespace rovozo {
@@ -10,6 +13,9 @@ class LabelTables {
 public:
     explicit LabelTables(AppContext& ctx);
     void initList();
+
+    // The function list holds "Dwell" only for this model (blanks around it ignored).
+    static bool hasDwell(const QString& modelId);
 
 private:
     AppContext& ctx_;

@@ -1,19 +1,57 @@
 #pragma once
 // The reply token interpreter: one token in, the window brought up to date.
+// dspSinf is the failure boundary: a token that fails at some step (a value that
+// does not convert, an index outside a table or a control array, a value a control
+// rejects) ends there silently, keeping what it changed so far. Nothing escapes it
+// and nothing is shown; the next token runs normally. The helpers below it throw.
+// The caller sets RxUpdate for the whole call, so the change handlers that fire
+// inside send nothing. The interpreter never sends a command.
 #include <QString>
+#include <QStringView>
 
 namespace rovozo {
 
 class AppContext;
+class CheckBox;
 
 class ReplyInterpreter {
 public:
     explicit ReplyInterpreter(AppContext& ctx);
     void dspSinf(const QString& token);
+    // One channel's vertical readouts from a "vda"/"vdb" code byte (low 8 bits used).
+    // Throws on a sensitivity code outside its table, before changing anything.
     void dspVinf(int index, int num);
 
+    // For diagnosis only: tokens that ended at a failing step, and the last reason.
+    int failedTokens() const { return failedTokens_; }
+    const QString& lastFailure() const { return lastFailure_; }
+
 private:
+    void interpret(QStringView token);
+
+    // Scope settings and the display function.
+    void verticalPosition(int channel, int code);
+    void timeBase(int code);
+    void horizontalPosition(int code);
+    void triggerLevel(int code);
+    void trigger(int code);
+    void displayFunction(QStringView token, int code);
+
+    // Meter, logger and system replies.
+    void meterReading(QStringView token);
+    void loggerParameters(QStringView token);
+    void statistics(QStringView token);
+    void loggedReading(QStringView token);
+    void trendPoint(QStringView token);
+    void logRow(QStringView token);
+    void meterRange(int code);
+    void status(int code);
+
+    static void setIndicator(CheckBox& box, bool on);
+
     AppContext& ctx_;
+    int failedTokens_ = 0;
+    QString lastFailure_;
 };
 
 }  // namespace rovozo

@@ -1,0 +1,177 @@
+// Meter, logger and status replies: "drm" "dps" "drp" "drt" "drg" "sts".
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "app/app_context.h"
+#include "logger/trend_plot.h"
+#include "replies/reply_interpreter.h"
+#include "replies/token_fields.h"
+
+namespace rovozo {
+
+namespace {
+
+using tokens::field;
+
+constexpr int ScopeTab = 0;
+constexpr int MeterTab = 1;
+
+// Logger modes: positions of cmbDmod.
+enum Mode { DataLogger = 0, Record = 1, Relative = 2, Compare = 3, Trend = 4 };
+
+constexpr int LastTrendPoint = 119;
+constexpr std::int16_t MaxLogRow = std::numeric_limits<std::int16_t>::max();
+
+struct Field {
+    int first, length;
+};
+
+// The five statistics fields per mode (RECORD, RELATIVE, COMPARE).
+constexpr Field StatisticsLayout[3][5] = {
+    {{5, 17}, {22, 17}, {39, 17}, {56, 6}, {62, 8}},
+    {{5, 8}, {13, 8}, {21, 7}, {28, 7}, {35, 8}},
+    {{5, 8}, {13, 8}, {21, 8}, {29, 6}, {35, 8}},
+};
+
+}  // namespace
+
+void ReplyInterpreter::meterReading(QStringView token) {
+    auto& f = ctx_.form;
+    const int tab = f.SSTab1.tab();
+    if (tab == ScopeTab) {
+        f.lblDmm.setCaption(field(token, 5, 9).toString());
+    } else if (tab == MeterTab) {
+        f.dmmMrdg.setCaption(field(token, 5, 6).toString());
+        f.dmmMrge.setCaption(field(token, 11, 4).toString());
+    }
+}
+
+void ReplyInterpreter::loggerParameters(QStringView token) {
+    auto& f = ctx_.form;
+    switch (f.cmbDmod.listIndex()) {
+    case DataLogger:
+        f.optLog.at(tokens::digit(field(token, 5, 1))).setValue(true);
+        f.txtLog[0].setText(field(token, 7, 5).toString());
+        f.txtLog[1].setText(field(token, 13, 5).toString());
+        f.txtLog[2].setText(field(token, 19, 5).toString());
+        return;
+    case Relative:
+        if (f.picSet.visible()) f.txtSet[0].setText(field(token, 5, 8).toString());
+        return;
+    case Compare:
+        if (f.picSwin[0].visible()) {
+            f.txtSet[0].setText(field(token, 5, 8).toString());
+            f.txtSet[1].setText(field(token, 14, 8).toString());
+        }
+        return;
+    case Trend: {
+        f.optLog.at(tokens::digit(field(token, 5, 1))).setValue(true);
+        f.txtLog[0].setText(tokens::trimBlanks(field(token, 7, 8)).toString());
+        f.vdtrd[7].setCaption(f.txtLog[0].text());
+        f.txtLog[1].setText(tokens::trimBlanks(field(token, 16, 8)).toString());
+        f.vdtrd[1].setCaption(f.txtLog[1].text());
+        f.vdtrd[2].setCaption(f.txtLog[1].text());
+        // A span digit outside the table (13..15) or missing ends the token here.
+        f.lblStm.setCaption(ctx_.rep.SpanText.at(tokens::hexValue(field(token, 25, 1))));
+        f.vdtrd[3].setCaption(f.lblStm.caption());
+        return;
+    }
+    default:  // RECORD mode, or no mode selected: no parameters
+        return;
+    }
+}
+
+void ReplyInterpreter::statistics(QStringView token) {
+    auto& f = ctx_.form;
+    const int mode = f.cmbDmod.listIndex();
+    if (f.SSTab1.tab() != MeterTab || mode < Record || mode > Compare) return;
+    const auto& layout = StatisticsLayout[mode - Record];
+    for (int k = 0; k < 5; ++k)
+        f.lblYdg[k].setCaption(field(token, layout[k].first, layout[k].length).toString());
+}
+
+void ReplyInterpreter::loggedReading(QStringView token) {
+    if (ctx_.form.panTrd.visible())
+        trendPoint(token);
+    else
+        logRow(token);
+}
+
+void ReplyInterpreter::trendPoint(QStringView token) {
+    auto& f = ctx_.form;
+    auto& buf = ctx_.log.TrendBuf;
+    const int i = tokens::number(field(token, 5, 3));
+    ctx_.rep.TrendIdx = i;
+    f.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
+    buf.at(i) = QStringLiteral("&H") + field(token, 9, 2).toString();
+    if (i != 0) {
+        const auto from = tokens::trendValue(buf.at(i - 1));
+        const auto to = tokens::trendValue(buf.at(i));
+        if (!from || !to) throw tokens::TokenError("trend value is not hexadecimal");
+        f.picTrd.line(750 + 30 * (i - 1), 30 * *from - 1260, 750 + 30 * i, 30 * *to - 1260, colors::Red);
+        f.picTrd.refresh();
+    }
+    if (i == LastTrendPoint) ctx_.trend->saveTrd();
+}
+
+void ReplyInterpreter::logRow(QStringView token) {
+    auto& grid = ctx_.form.grdLog;
+    const int row = ctx_.log.LogRow;
+    grid.setTextMatrix(row, 0, field(token, 5, 5).toString());
+    grid.setTextMatrix(row, 1, field(token, 10, 8).toString());
+    grid.setTextMatrix(row, 2, field(token, 18, 8).toString());
+    if (row > 10) {
+        // LogRow is 16-bit: at its limit the grid stops growing and the last row is
+        // rewritten by later readings instead of wrapping to a negative row.
+        if (row + 3 > MaxLogRow) throw tokens::TokenError("log row count overflow");
+        grid.setRows(row + 3);
+        grid.refresh();
+        grid.setTopRow(std::min(grid.topRow() + 1, grid.rows() - 1));
+    }
+    ctx_.log.LogRow = static_cast<std::int16_t>(row + 1);
+}
+
+void ReplyInterpreter::meterRange(int code) {
+    auto& f = ctx_.form;
+    if (f.SSTab1.tab() == MeterTab) setIndicator(f.chkDmAt, code & 0x8);
+}
+
+void ReplyInterpreter::status(int code) {
+    auto& f = ctx_.form;
+    if (f.SSTab1.tab() == ScopeTab) {
+        setIndicator(f.chkMhld, code & 0x1);
+        f.chkSgl.setValue((code & 0x2) ? 1 : 0);
+        return;
+    }
+    const int mode = f.cmbDmod.listIndex();
+    if (mode == Record || mode == Relative) {
+        setIndicator(f.chkHold, code & 0x1);
+        f.chkSub.setValue((code & 0x8) ? 1 : 0);
+        return;
+    }
+    if (mode != DataLogger && mode != Trend) return;
+
+    auto& log = ctx_.log;
+    if (!(code & 0x10)) {
+        if (f.chkLog1.caption() == QLatin1String("Stop")) {
+            // The end of the log is data: make room for its marker rather than lose it.
+            auto& grid = f.grdLog;
+            if (log.LogRow >= 1) {
+                if (log.LogRow >= grid.rows()) grid.setRows(log.LogRow + 1);
+                grid.setTextMatrix(log.LogRow, 1, QStringLiteral("--EOD---"));
+            }
+            if (log.LogEnd) f.cmdLoad[1].setEnabled(true);
+            log.LogEnd = true;
+            ctx_.beep();
+        }
+        f.chkLog1.setCaption(QStringLiteral("Start"));
+        f.chkLog1.setBackColor(colors::ButtonFace);
+    } else if (f.chkLog1.caption() != QLatin1String("Stop")) {
+        f.chkLog1.setCaption(QStringLiteral("Stop"));
+        f.chkLog1.setBackColor(colors::Yellow);
+    }
+    if (code & 0x40) log.DrtReady = true;
+}
+
+}  // namespace rovozo

@@ -1,0 +1,70 @@
+#include "replies/token_fields.h"
+
+namespace rovozo::tokens {
+
+namespace {
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+std::optional<int> tryHex(QStringView text) {
+    if (text.isEmpty() || text.size() > 2) return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        const int d = hexDigit(c);
+        if (d < 0) return std::nullopt;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+}  // namespace
+
+QStringView field(QStringView token, int first, int length) {
+    const qsizetype start = first - 1;
+    if (start < 0 || length <= 0 || start >= token.size()) return {};
+    return token.mid(start, std::min<qsizetype>(length, token.size() - start));
+}
+
+QStringView trimBlanks(QStringView text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ') ++b;
+    while (e > b && text[e - 1] == u' ') --e;
+    return text.mid(b, e - b);
+}
+
+int hexValue(QStringView text) {
+    if (auto v = tryHex(text)) return *v;
+    throw TokenError("not a hexadecimal code");
+}
+
+int codeByte(QStringView token) { return hexValue(field(token, 5, 2)); }
+
+int digit(QStringView text) {
+    if (text.size() != 1 || text[0] < u'0' || text[0] > u'9') throw TokenError("not a digit");
+    return text[0].unicode() - u'0';
+}
+
+int number(QStringView text) {
+    long long value = 0;
+    for (QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n') continue;
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 1'000'000'000) throw TokenError("number too large");
+    }
+    return static_cast<int>(value);
+}
+
+std::optional<int> trendValue(QStringView entry) {
+    if (entry.isEmpty()) return 0;
+    if (entry.size() < 3 || entry[0] != u'&' || (entry[1] != u'H' && entry[1] != u'h')) return std::nullopt;
+    return tryHex(entry.mid(2));
+}
+
+}  // namespace rovozo::tokens
