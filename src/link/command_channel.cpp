@@ -1,17 +1,119 @@
 #include "link/command_channel.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
+#include "link/serial_link.h"
+#include "link/usb_link.h"
+#include "logger/log_frames.h"
+#include "platform/codepage.h"
+#include "replies/reply_interpreter.h"
+#include "scope/waveform.h"
 
 namespace rovozo {
 
+namespace {
+
+// Runs one routing step; whatever it throws stays here so the next step still runs.
+template <typename F>
+void guarded(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ') ++b;
+    while (e > b && s[e - 1] == u' ') --e;
+    return s.mid(b, e - b);
+}
+
+}  // namespace
+
 CommandChannel::CommandChannel(AppContext& ctx) : ctx_(ctx) {}
 
-void CommandChannel::transKcmd(const QString&) {}
+void CommandChannel::transKcmd(const QString& cmd) {
+    ctx_.beep();
+    if (ctx_.ch.TxBusy) {
+        ctx_.ch.CmdQueued = true;
+        ctx_.ch.QueuedCmd = cmd;
+        return;
+    }
+    sendCmd(cmd);
+}
 
-void CommandChannel::sendCmd(const QString&) {}
+void CommandChannel::sendCmd(const QString& cmd) {
+    if (ctx_.link.ComPort != QLatin1String("0")) {
+        ctx_.serial->trans_rs2(cmd);
+        return;
+    }
+    ctx_.usb->exchange(cmd);
+}
 
-void CommandChannel::procRxd() {}
+QString CommandChannel::afnName(const std::uint8_t* buf, int count) {
+    // The name sits at 5..19; a short frame ends earlier, and its ETX (and whatever
+    // an older frame left behind it) is not part of the name.
+    const int end = std::min(20, std::min(count, ChannelState::RxBufSize) - 1);
+    if (end <= 5) return {};
+    return trimBlanks(codepage::decode(buf + 5, static_cast<size_t>(end - 5)));
+}
 
-void CommandChannel::dspRxd() {}
+void CommandChannel::procRxd() {
+    auto& ch = ctx_.ch;
+    const int count = std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize);
+    if (count < 2) return;  // nothing but (at most) the STX: nothing to route
+
+    if (ch.RxBuf[1] == ACK) {
+        ch.AckRcv = true;
+        ch.AckSeen = true;
+        return;
+    }
+    if (ch.RxBuf[1] == ENQ) {
+        ch.EnqRcv = true;
+        return;
+    }
+
+    ch.RxUpdate = true;
+    guarded([&] {
+        // A key needs three content bytes before the ETX; a shorter frame is tokens.
+        QString key;
+        if (count >= 5) key = codepage::decode(ch.RxBuf.data() + 1, 3);
+        if (key == QLatin1String("drs") || key == QLatin1String("mem")) {
+            ctx_.waveform->scopeDraw();
+        } else if (key == QLatin1String("lgd")) {
+            ctx_.logFrames->dspLog();
+        } else if (key == QLatin1String("afn")) {
+            ctx_.form.panAfn.setCaption(afnName(ch.RxBuf.data(), count));
+        } else {
+            dspRxd();
+        }
+    });
+    ch.RxUpdate = false;
+}
+
+void CommandChannel::dspRxd() {
+    auto& ch = ctx_.ch;
+    const int count = std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize);
+    // Decode the frame once up front: a handler that starts another exchange may
+    // overwrite RxBuf while the tokens are still being handed out.
+    const QString content =
+        count > 1 ? codepage::decode(ch.RxBuf.data() + 1, static_cast<size_t>(count - 1)) : QString();
+
+    // A local accumulator for the same reason; RxTok mirrors it for readers.
+    QString token;
+    for (QChar c : content) {
+        if (c == u',') {
+            ch.RxTok = token;
+            guarded([&] { ctx_.replies->dspSinf(token); });
+            token.clear();
+        } else {
+            token.append(c);
+        }
+    }
+    ch.RxTok = token;
+    guarded([&] { ctx_.replies->dspSinf(token); });
+}
 
 }  // namespace rovozo

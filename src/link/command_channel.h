@@ -1,6 +1,14 @@
 #pragma once
-// The command channel: framing, sending over the active link, routing answers.
+// The command channel: the one road to the instrument. Frames a command, sends it
+// over the active link (serial when ComPort is not "0", else USB) and routes each
+// complete answer frame in ChannelState::RxBuf to its handler.
+//
+// Ownership: the channel owns no state of its own; RxBuf/RxCnt and the exchange
+// flags live in AppContext::ch and are shared with the transports and the frame
+// handlers (which read RxBuf directly while RxUpdate is set).
 #include <QString>
+
+#include <cstdint>
 
 namespace rovozo {
 
@@ -8,11 +16,29 @@ class AppContext;
 
 class CommandChannel {
 public:
+    static constexpr std::uint8_t STX = 0x02;
+    static constexpr std::uint8_t ETX = 0x03;
+    static constexpr std::uint8_t ENQ = 0x05;  // status answer: not accepted
+    static constexpr std::uint8_t ACK = 0x06;  // status answer: accepted
+
     explicit CommandChannel(AppContext& ctx);
+
+    // For control handlers: beeps, then sends at once, or (while a serial exchange is
+    // running) parks `cmd` in the one-slot queue, replacing what waited there.
     void transKcmd(const QString& cmd);
+    // One exchange on the active link; no beep, no queue. When it returns the answer,
+    // if any, has been routed. Serial callers read ComTimeout/AckRcv/EnqRcv.
     void sendCmd(const QString& cmd);
+    // Routes the frame in RxBuf[0..RxCnt-1]. Never throws: a failing handler is
+    // skipped and RxUpdate is cleared all the same.
     void procRxd();
+    // Splits a token frame at "," and hands each token to the interpreter, exactly as
+    // received; the last token carries the closing ETX character.
     void dspRxd();
+
+    // The function name an "afn" frame shows: at most 15 characters from index 5,
+    // never reaching the ETX, blanks trimmed at both ends.
+    static QString afnName(const std::uint8_t* buf, int count);
 
 private:
     AppContext& ctx_;

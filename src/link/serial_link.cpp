@@ -1,19 +1,284 @@
 #include "link/serial_link.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/app_context.h"
+#include "link/command_channel.h"
+#include "link/port_map.h"
+#include "platform/codepage.h"
 
 namespace rovozo {
 
-SerialLink::SerialLink(AppContext& ctx) : ctx_(ctx) {}
+namespace {
 
-void SerialLink::com_open() {}
+constexpr std::uint8_t STX = CommandChannel::STX;
+constexpr std::uint8_t ETX = CommandChannel::ETX;
 
-void SerialLink::trans_rs2(const QString&) {}
+// The answer timer may restart while an answer keeps coming, but not for ever: a
+// peer that streams frame starts without ever ending one still times out.
+constexpr int RestartByteLimit = 2 * ChannelState::RxBufSize;
 
-void SerialLink::Mcom_OnComm() {}
+}  // namespace
 
-void SerialLink::tmrCom_Timer() {}
+SerialLink::SerialLink(AppContext& ctx) : ctx_(ctx) {
+    if (SerialPort* port = ctx_.svc.serial) {
+        port->onReadyRead = [this] { Mcom_OnComm(); };
+        port->onError = [this] { portError(); };
+    }
+    ctx_.form.tmrCom.onTick = [this] { tmrCom_Timer(); };
+}
 
-void SerialLink::findCom() {}
+SerialLink::~SerialLink() {
+    if (SerialPort* port = ctx_.svc.serial) {
+        port->onReadyRead = nullptr;
+        port->onError = nullptr;
+    }
+}
+
+int SerialLink::comWaitFor(const QString& baudRate) {
+    static constexpr std::array<std::pair<int, int>, 4> table{{{1200, 3200}, {2400, 2400}, {4800, 1600}, {9600, 800}}};
+    bool ok = false;
+    const int baud = baudRate.trimmed().toInt(&ok);
+    if (ok) {
+        for (const auto& [rate, wait] : table)
+            if (rate == baud) return wait;
+    }
+    return 3200;
+}
+
+void SerialLink::com_open() {
+    auto& ch = ctx_.ch;
+    SerialPort* port = ctx_.svc.serial;
+    if (!port) {
+        ch.ComTimeout = true;
+        return;
+    }
+    if (port->isOpen()) port->close();
+    // A frame cut off by the reopen is never completed.
+    frameOpen_ = false;
+
+    const QString device = PortMap::deviceFor(ctx_.link.PortDevices, ctx_.link.ComPort);
+    bool ok = false;
+    const int baud = ctx_.link.BaudRate.trimmed().toInt(&ok);
+    if (device.isEmpty() || !ok || baud <= 0 || !port->open(device, baud)) ch.ComTimeout = true;
+}
+
+void SerialLink::restartAnswerTimer() {
+    Timer& t = ctx_.form.tmrCom;
+    if (!t.enabled()) return;
+    t.setEnabled(false);
+    t.setEnabled(true);
+}
+
+void SerialLink::trans_rs2(const QString& command) {
+    auto& ch = ctx_.ch;
+    auto& form = ctx_.form;
+    SerialPort* port = ctx_.svc.serial;
+    QString cmd = command;
+
+    for (;;) {
+        // Bytes left waiting by an earlier exchange are a late answer: route them now,
+        // and drop any unfinished frame, so neither is taken for this command's answer.
+        if (port && port->bytesAvailable() > 0) Mcom_OnComm();
+        frameOpen_ = false;
+        exchangeBytes_ = 0;
+
+        ch.TxBusy = true;
+        form.Txled[0].setFillColor(colors::Red);
+        form.tmrCom.setEnabled(false);
+        form.tmrCom.setInterval(std::clamp(ctx_.link.ComWait, 1, 65535));
+        form.tmrCom.setEnabled(true);
+        ch.ComTimeout = false;
+        ch.AckRcv = false;
+        ch.EnqRcv = false;
+
+        QByteArray frame;
+        frame.reserve(cmd.size() + 2);
+        frame.append(char(STX));
+        frame.append(codepage::encode(cmd));
+        frame.append(char(ETX));
+        if (!port || !port->isOpen() || !port->write(frame)) {
+            // The port refused the command: ends at once, silently; TX stays red.
+            ch.ComTimeout = true;
+            form.tmrCom.setEnabled(false);
+            ch.TxBusy = false;
+            return;
+        }
+
+        ctx_.svc.wait->waitUntil([&] {
+            if (ch.ComTimeout || ch.AckRcv || ch.EnqRcv) return true;
+            // Qt does not raise readyRead again while a readyRead handler runs, so an
+            // exchange started from inside routing would never hear its answer: look
+            // at the port here too (a wake-up, not a spin: the wait sleeps between).
+            if (port->bytesAvailable() > 0) Mcom_OnComm();
+            return ch.ComTimeout || ch.AckRcv || ch.EnqRcv;
+        });
+
+        form.tmrCom.setEnabled(false);
+        ch.TxBusy = false;
+
+        if (ch.ComTimeout && !ch.PortSearch) {
+            showUnlinked();
+            return;  // a queued command stays queued
+        }
+        // During a search a queued command would go to a port under probe, and its
+        // outcome would overwrite the probe's: it waits for the search to end.
+        if (ch.CmdQueued && !ch.PortSearch) {
+            ch.CmdQueued = false;
+            cmd = ch.QueuedCmd;
+            continue;
+        }
+        return;
+    }
+}
+
+SerialLink::Fed SerialLink::feed(std::uint8_t byte) {
+    auto& ch = ctx_.ch;
+    if (byte == STX) {
+        ch.RxCnt = 0;
+        ch.RxOverflow = false;
+        frameOpen_ = true;
+    } else if (!frameOpen_) {
+        return Fed::Dropped;
+    }
+    if (ch.RxCnt < 0 || ch.RxCnt >= ChannelState::RxBufSize) {
+        // 601 bytes and still no ETX: the frame is discarded, not truncated.
+        ch.RxOverflow = true;
+        ch.RxCnt = 0;
+        frameOpen_ = false;
+        return Fed::Overflow;
+    }
+    ch.RxBuf[static_cast<size_t>(ch.RxCnt++)] = byte;
+    if (byte == ETX) {
+        frameOpen_ = false;
+        return Fed::Complete;
+    }
+    return Fed::Stored;
+}
+
+void SerialLink::Mcom_OnComm() {
+    auto& ch = ctx_.ch;
+    auto& form = ctx_.form;
+    SerialPort* port = ctx_.svc.serial;
+    if (!port) return;
+
+    form.Txled[0].setFillColor(colors::White);
+    form.Txled[1].setFillColor(colors::Green);
+
+    bool complete = false;
+    while (!complete) {
+        ctx_.svc.wait->processPending();
+        // The exchange has ended (time-out or error): leave the bytes waiting.
+        if (ch.TxBusy && ch.ComTimeout) break;
+        if (port->bytesAvailable() <= 0) break;
+        const QByteArray data = port->readAll();
+        if (data.isEmpty()) break;
+
+        int stored = 0;
+        for (char c : data) {
+            const Fed fed = feed(static_cast<std::uint8_t>(c));
+            if (fed == Fed::Complete) {
+                complete = true;
+                break;  // bytes after the ETX in the same read are dropped
+            }
+            if (fed == Fed::Overflow) {
+                // The rest of this read belongs to the overlong frame.
+                if (ch.TxBusy) endFailed();
+                break;
+            }
+            if (fed == Fed::Stored) ++stored;
+        }
+        if (!complete && stored > 0 && ch.TxBusy) {
+            exchangeBytes_ += stored;
+            if (exchangeBytes_ <= RestartByteLimit) restartAnswerTimer();
+        }
+    }
+    if (complete) frameComplete();
+}
+
+void SerialLink::frameComplete() {
+    auto& ch = ctx_.ch;
+    ctx_.form.tmrCom.setEnabled(false);
+    ctx_.form.Txled[1].setFillColor(colors::White);
+    if (ch.RxCnt == 3) {
+        // Status answers raise their flag only; any other byte leads to the time-out.
+        if (ch.RxBuf[1] == CommandChannel::ACK) ch.AckRcv = true;
+        else if (ch.RxBuf[1] == CommandChannel::ENQ) ch.EnqRcv = true;
+        return;
+    }
+    ctx_.channel->procRxd();
+    ch.AckRcv = true;
+}
+
+void SerialLink::endFailed() {
+    ctx_.ch.ComTimeout = true;
+    ctx_.form.tmrCom.setEnabled(false);
+    ctx_.form.Txled[1].setFillColor(colors::White);
+}
+
+void SerialLink::portError() {
+    // The port has been closed by the adapter; an unfinished frame is lost.
+    frameOpen_ = false;
+    if (ctx_.ch.TxBusy) endFailed();
+}
+
+void SerialLink::tmrCom_Timer() {
+    ctx_.ch.ComTimeout = true;
+    ctx_.form.tmrCom.setEnabled(false);
+}
+
+void SerialLink::showUnlinked() {
+    auto& form = ctx_.form;
+    ctx_.svc.dialogs->message(QStringLiteral("Device Unavailable or Communication Error"),
+                              QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::Ok);
+    form.cmdBttn[0].setBackColor(colors::ButtonFace);
+    form.SSTab1.setEnabled(false);
+    form.cmdClock.setEnabled(false);
+    form.picMscope.setEnabled(false);
+    form.panDlog.setEnabled(false);
+    form.panScon.setEnabled(false);
+    form.cmdStart.setCaption(QStringLiteral("Start"));
+    form.cmdStart.setBackColor(colors::ButtonFace);
+    form.tmrInt.setEnabled(false);
+    form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
+    form.Txled[0].setFillColor(colors::White);
+    form.Txled[1].setFillColor(colors::White);
+}
+
+void SerialLink::findCom() {
+    auto& ch = ctx_.ch;
+    auto& link = ctx_.link;
+    auto& bar = ctx_.form.StatusBar1;
+    static constexpr std::array<int, 4> rates{9600, 4800, 2400, 1200};
+
+    ch.PortSearch = true;
+    bar.setPanel(1, QStringLiteral("Please wait for com port"));
+    bool found = false;
+    try {
+        for (int port = 1; port <= 4 && !found; ++port) {
+            for (int baud : rates) {
+                link.ComPort = QString::number(port);
+                link.BaudRate = QString::number(baud);
+                ch.ComTimeout = false;
+                link.ModelId.clear();
+                com_open();
+                if (ch.ComTimeout) continue;
+                link.ComWait = SearchWait;
+                trans_rs2(QStringLiteral("SIM??"));
+                if (link.ModelId.left(2) == QLatin1String("R7")) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        ch.PortSearch = false;
+        throw;
+    }
+    ch.PortSearch = false;
+    if (found) bar.setPanel(2, QStringLiteral("COM%1:%2").arg(link.ComPort, link.BaudRate));
+    bar.setPanel(1, QString());
+}
 
 }  // namespace rovozo

@@ -1,6 +1,19 @@
 #pragma once
-// The serial transport on the Mcom port: open, one exchange, receive, port search.
+// The serial transport on the Mcom port (AppContext::svc.serial): open, one command
+// exchange, frame assembly from received bytes, the answer timer and the port search.
+//
+// Guarantees:
+//  - Nothing is ever stored beyond RxBuf. A frame that reaches 601 bytes without its
+//    ETX is discarded (RxOverflow set, bytes dropped until the next STX); during an
+//    exchange this ends the exchange at once as failed (ComTimeout).
+//  - Bytes outside a frame (before an STX, or after an ETX) are dropped; RxBuf keeps
+//    the last complete frame.
+//  - The answer timer measures silence: it restarts whenever bytes arrive, so a long
+//    answer at a slow rate is not cut off while it is still coming in.
+//  - A port error during an exchange ends it as a time-out does.
 #include <QString>
+
+#include <cstdint>
 
 namespace rovozo {
 
@@ -9,14 +22,40 @@ class AppContext;
 class SerialLink {
 public:
     explicit SerialLink(AppContext& ctx);
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // (Re)opens the port named by ComPort at BaudRate (8N1). Any failure sets
+    // ComTimeout, silently.
     void com_open();
+    // One exchange, then any queued command. Returns when it has ended.
     void trans_rs2(const QString& cmd);
+    // Receive handler (the port's readyRead): assembles and routes frames.
     void Mcom_OnComm();
+    // The answer timer expired.
     void tmrCom_Timer();
+    // Searches ports 1..4 at 9600, 4800, 2400, 1200 baud for the instrument.
     void findCom();
 
+    // Answer time-out (ms) for a baud rate. Rates outside the table get 3200, the
+    // longest one: since the timer restarts with every received byte it bounds only
+    // the silence before and within an answer, which suits any rate.
+    static int comWaitFor(const QString& baudRate);
+    static constexpr int SearchWait = 500;  // ms per probe of the port search
+
 private:
+    enum class Fed { Dropped, Stored, Complete, Overflow };
+    Fed feed(std::uint8_t byte);
+    void frameComplete();
+    void endFailed();
+    void portError();
+    void showUnlinked();
+    void restartAnswerTimer();
+
     AppContext& ctx_;
+    bool frameOpen_ = false;  // an STX started the frame now being assembled
+    int exchangeBytes_ = 0;   // frame bytes stored during the current exchange
 };
 
 }  // namespace rovozo

@@ -1,0 +1,69 @@
+#include "platform/qt_serial_port.h"
+
+namespace rovozo {
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+    connect(&port_, &QSerialPort::readyRead, this, [this] {
+        if (onReadyRead) onReadyRead();
+    });
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::handleError);
+}
+
+QtSerialPort::~QtSerialPort() {
+    port_.disconnect(this);
+    if (port_.isOpen()) port_.close();
+}
+
+bool QtSerialPort::open(const QString& device, int baud) {
+    if (port_.isOpen()) port_.close();
+    port_.setPortName(device);
+    if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
+        !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
+        !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+        lastError_ = port_.errorString();
+        return false;
+    }
+    if (!port_.open(QIODevice::ReadWrite)) {
+        lastError_ = port_.errorString();
+        return false;
+    }
+    // Bytes left in the driver from an earlier user of the port are not an answer.
+    port_.clear(QSerialPort::AllDirections);
+    return true;
+}
+
+void QtSerialPort::close() {
+    if (port_.isOpen()) port_.close();
+}
+
+bool QtSerialPort::isOpen() const { return port_.isOpen(); }
+
+bool QtSerialPort::write(const QByteArray& bytes) {
+    if (!port_.isOpen()) return false;
+    if (port_.write(bytes) != bytes.size()) return false;
+    // Hand the bytes to the driver now rather than at the next event-loop turn.
+    port_.flush();
+    return port_.isOpen();
+}
+
+qint64 QtSerialPort::bytesAvailable() const { return port_.isOpen() ? port_.bytesAvailable() : 0; }
+
+QByteArray QtSerialPort::readAll() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
+
+void QtSerialPort::handleError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError) return;
+    lastError_ = port_.errorString();
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::WriteError:
+        if (port_.isOpen()) port_.close();
+        if (onError) onError();
+        break;
+    default:
+        // Open failures and unsupported settings are reported by open()'s result.
+        break;
+    }
+}
+
+}  // namespace rovozo
