@@ -1,0 +1,77 @@
+#include "link/ini.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// UTF-8 is stored as it is; the file needs no wide-character conversion.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <string>
+
+namespace rovozo::ini {
+
+namespace {
+
+constexpr int MaxValueLength = 1023;
+
+enum class Load { Ok, Missing, Failed };
+
+Load loadIni(const QString& file, CSimpleIniA& ini) {
+    ini.SetUnicode(true);
+    ini.SetMultiKey(false);
+    ini.SetMultiLine(false);
+    if (!QFileInfo::exists(file)) return Load::Missing;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return Load::Failed;
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) return Load::Failed;
+    return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) == SI_OK ? Load::Ok : Load::Failed;
+}
+
+std::string utf8(const QString& s) { return s.toUtf8().toStdString(); }
+
+QString singleLine(QString value) {
+    for (QChar& c : value)
+        if (c == QChar('\r') || c == QChar('\n') || c == QChar(u'\0')) c = QChar(' ');
+    return value;
+}
+
+}  // namespace
+
+bool FileExist(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+QString GetIni(const QString& section, const QString& key, const QString& file) {
+    CSimpleIniA ini;
+    if (loadIni(file, ini) != Load::Ok) return {};
+    const char* v = ini.GetValue(utf8(section).c_str(), utf8(key).c_str(), "");
+    QString value = QString::fromUtf8(v ? v : "");
+    const qsizetype nul = value.indexOf(QChar(u'\0'));
+    if (nul >= 0) value.truncate(nul);
+    if (value.size() > MaxValueLength) value.truncate(MaxValueLength);
+    return value;
+}
+
+bool PutIni(const QString& section, const QString& key, const QString& value, const QString& file) {
+    if (file.isEmpty()) return false;
+    CSimpleIniA ini;
+    if (loadIni(file, ini) == Load::Failed) return false;
+    if (ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(singleLine(value)).c_str()) < 0)
+        return false;
+    std::string text;
+    if (ini.Save(text) != SI_OK) return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+}  // namespace rovozo::ini
