@@ -1,11 +1,133 @@
 #include "logger/log_frames.h"
 
 #include "app/app_context.h"
+#include "platform/codepage.h"
 
 namespace rovozo {
 
-LogFrames::LogFrames(AppContext& ctx) : ctx_(ctx) {}
+namespace {
 
-void LogFrames::dspLog() {}
+constexpr std::uint8_t Etx = 3;
+constexpr int DataStart = 5;  // STX, "lgd", one unused character
+
+}  // namespace
+
+const std::array<QString, 4>& LogFrames::headings() {
+    static const std::array<QString, 4> h = {QStringLiteral("  R/No"), QStringLiteral("Time"),
+                                             QStringLiteral("Reading"), QStringLiteral("    Remarks")};
+    return h;
+}
+
+LogFrames::LogFrames(AppContext& ctx) : ctx_(ctx) {
+    ctx_.form.grdLog.onClick = [this] { ctx_.beep(); };
+}
+
+QString LogFrames::remarkFor(std::uint8_t pos22, std::uint8_t pos23) {
+    switch (pos23) {
+    case 0x20:
+        switch (pos22) {
+        case 0x25: return QStringLiteral("Dty");
+        case 0x53: return QStringLiteral("P/W");
+        case 0x6B: return QStringLiteral("OHM or BZ");
+        case 0x9C: return QStringLiteral("RPM");
+        default: return QStringLiteral("Check!!");
+        }
+    case 0x53: return QStringLiteral("P/W");
+    case 0x56: return QStringLiteral("DCV or ACV");
+    case 0x7A: return QStringLiteral("FRQ (Hz)");
+    case 0x8C: return QStringLiteral("OHM or BZ");
+    case 0x95: return QStringLiteral("DCV");
+    case 0x96: return QStringLiteral("ACV");
+    default: return QStringLiteral("Check!!");
+    }
+}
+
+void LogFrames::writeHeadings() {
+    Grid& g = ctx_.form.grdLog;
+    ensureRowExists(0);
+    for (int c = 0; c < 4 && c < g.cols(); ++c) g.setTextMatrix(0, c, headings()[c]);
+}
+
+int LogFrames::currentRow() const {
+    return ctx_.log.LogRow < 1 ? 1 : ctx_.log.LogRow;
+}
+
+void LogFrames::ensureRowExists(int r) {
+    Grid& g = ctx_.form.grdLog;
+    if (g.cols() < 4) g.setCols(4);
+    if (g.rows() <= r) g.setRows(r + 1);
+}
+
+void LogFrames::growAndScroll(int r) {
+    Grid& g = ctx_.form.grdLog;
+    // Rows already below r (a loaded log, say) are kept: the grid only grows.
+    if (g.rows() < r + 3) g.setRows(r + 3);
+    if (g.topRow() + 1 < g.rows()) g.setTopRow(g.topRow() + 1);
+}
+
+void LogFrames::markEnd() {
+    ctx_.log.LogEnd = true;
+    ctx_.form.cmdLoad[1].setEnabled(true);
+    ctx_.beep();
+}
+
+bool LogFrames::writeRow(const QString& number, const QString& time, const QString& reading) {
+    const int r = currentRow();
+    if (r >= RowLimit) return false;
+    Grid& g = ctx_.form.grdLog;
+    ensureRowExists(r);
+    g.setTextMatrix(r, 0, number);
+    g.setTextMatrix(r, 1, time);
+    g.setTextMatrix(r, 2, reading);
+    if (r > 10) {
+        growAndScroll(r);
+        g.refresh();
+    }
+    ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+    return true;
+}
+
+void LogFrames::dspLog() {
+    const ChannelState& ch = ctx_.ch;
+    // The router hands over complete frames, but RxCnt is read defensively: never
+    // past the buffer, and an ETX-less tail still yields only whole records.
+    int count = ch.RxCnt;
+    if (count > ChannelState::RxBufSize) count = ChannelState::RxBufSize;
+    int end = count;  // one past the data field
+    if (end > 0 && ch.RxBuf[end - 1] == Etx) --end;
+    if (end <= DataStart) return;
+    const int records = (end - DataStart) / RecordLength;
+
+    Grid& g = ctx_.form.grdLog;
+    bool grown = false;
+    for (int i = 0; i < records; ++i) {
+        const int r = currentRow();
+        if (r >= RowLimit) {
+            // The grid is full: the transfer ends here, every row so far is kept.
+            markEnd();
+            break;
+        }
+        const std::uint8_t* rec = ch.RxBuf.data() + DataStart + i * RecordLength;
+        ensureRowExists(r);
+        g.setTextMatrix(r, 0, codepage::decode(rec, 5));
+        const QString time = codepage::decode(rec + 6, 8);
+        g.setTextMatrix(r, 1, time);
+        g.setTextMatrix(r, 2, codepage::decode(rec + 15, 8));
+        if (time.trimmed() == EndMarker) {
+            ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+            markEnd();
+            break;
+        }
+        g.setTextMatrix(r, 3, remarkFor(rec[21], rec[22]));
+        if (r > 10) {
+            growAndScroll(r);
+            grown = true;
+        }
+        ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+    }
+    // One repaint per block: the view shows the block's last state either way, and a
+    // repaint per row would make a long recall quadratic in a view that redraws all.
+    if (grown) g.refresh();
+}
 
 }  // namespace rovozo

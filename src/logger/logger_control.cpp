@@ -1,9 +1,230 @@
 #include "logger/logger_control.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
+#include "link/command_channel.h"
+#include "logger/log_frames.h"
+#include "logger/logger_modes.h"
+#include "logger/sampling.h"
+#include "logger/trend_plot.h"
 
 namespace rovozo {
 
-LoggerControl::LoggerControl(AppContext& ctx) : ctx_(ctx) {}
+namespace {
+
+QString trimRight(const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+// A parameter goes into a command as typed, but it must not break the command's
+// grammar: no separators of commands or fields, no frame bytes.
+bool safeParameter(const QString& s) {
+    for (QChar c : s)
+        if (c == QLatin1Char(';') || c == QLatin1Char(',') || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+// Sets a push-style check box back to released without running its handler's work.
+void release(CheckBox& box, bool& guard) {
+    const bool was = guard;
+    guard = true;
+    box.setValue(0);
+    guard = was;
+}
+
+}  // namespace
+
+LoggerControl::LoggerControl(AppContext& ctx) : ctx_(ctx) {
+    MainForm& f = ctx_.form;
+    f.chkLog0.onClick = [this] { chkLog0_Click(); };
+    f.chkLog1.onClick = [this] { chkLog1_Click(); };
+    for (int i = 0; i < 2; ++i) {
+        f.cmdLog[i].onClick = [this, i] { cmdLog_Click(i); };
+        f.cmdSet[i].onClick = [this, i] { cmdSet_Click(i); };
+        f.cmdSud[i].onClick = [this, i] { cmdSud_Click(i); };
+        f.txtFn[i].onMouseDown = [this, i] { txtFn_MouseDown(i); };
+    }
+    f.cmdSetup.onClick = [this] { cmdSetup_Click(); };
+    f.chkSub.onClick = [this] { chkSub_Click(); };
+    f.cmdSub[0].onClick = [this] { cmdSub_Click(0); };
+}
+
+void LoggerControl::chkLog0_Click() {
+    if (recalling_) return;  // a click while a recall runs, or our own release
+    if (!ctx_.ch.RxUpdate && ctx_.form.chkMld.value() == 0 &&
+        ctx_.form.cmbDmod.listIndex() == LoggerModes::DataLogger) {
+        recalling_ = true;
+        recall();
+        recalling_ = false;
+    }
+    release(ctx_.form.chkLog0, recalling_);
+}
+
+bool LoggerControl::exchangeFailed(const QString& cmd) {
+    ChannelState& ch = ctx_.ch;
+    // The channel only ever sets these on USB; a stale flag must not end the recall.
+    ch.EnqRcv = false;
+    ch.AckRcv = false;
+    ch.ComTimeout = false;
+    ctx_.channel->sendCmd(cmd);
+    return ch.ComTimeout || (ctx_.link.ComPort == QLatin1String("0") && !ch.UsbOpen);
+}
+
+void LoggerControl::recall() {
+    ChannelState& ch = ctx_.ch;
+    if (exchangeFailed(QStringLiteral("DPC02"))) {
+        lastRecall_ = RecallEnd::LinkLost;
+        return;
+    }
+    clearLog();
+    if (ch.ComTimeout || (ctx_.link.ComPort == QLatin1String("0") && !ch.UsbOpen)) {
+        lastRecall_ = RecallEnd::LinkLost;
+        return;
+    }
+    // Each "DPC03" answer is a block that dspLog appends; the loop ends at the end
+    // record, and also when the link fails, the instrument refuses, or a block
+    // brings no row: the rows received so far stay in the grid.
+    lastRecall_ = RecallEnd::EndOfData;
+    while (!ctx_.log.LogEnd) {
+        const std::int16_t before = ctx_.log.LogRow;
+        if (exchangeFailed(QStringLiteral("DPC03"))) {
+            lastRecall_ = RecallEnd::LinkLost;
+            break;
+        }
+        if (ch.EnqRcv) {
+            lastRecall_ = RecallEnd::Refused;
+            break;
+        }
+        if (!ctx_.log.LogEnd && ctx_.log.LogRow == before) {
+            lastRecall_ = RecallEnd::NoData;
+            break;
+        }
+    }
+}
+
+void LoggerControl::clearLog() {
+    MainForm& f = ctx_.form;
+    Grid& g = f.grdLog;
+    if (g.cols() < 4) g.setCols(4);
+    g.setRows(13);
+    g.clear();
+    g.setTopRow(1);
+    ctx_.logFrames->writeHeadings();
+    g.refresh();
+    ctx_.trend->restart();
+    ctx_.log.LogRow = 1;
+    ctx_.log.LogEnd = false;
+    ctx_.channel->sendCmd(QStringLiteral("DPC02;STS??"));
+}
+
+void LoggerControl::chkLog1_Click() {
+    if (releasingLog1_) return;
+    MainForm& f = ctx_.form;
+    release(f.chkLog1, releasingLog1_);  // the caption, set by the "sts" reply, shows the state
+    if (f.panTrd.visible() && f.barTrd.value() == TrendPlot::LastPoint) {
+        f.cmdLoad[1].setEnabled(true);
+        return;
+    }
+    f.cmdLoad[1].setEnabled(f.chkLog1.caption() == QLatin1String("Stop"));
+    f.cmdStart.setCaption(QStringLiteral("Start"));
+    f.txtSTime.setText(QStringLiteral("0.5"));
+    ctx_.sampling->cmdStart_Click();
+    ctx_.log.LogEnd = false;
+    ctx_.channel->sendCmd(QStringLiteral("DPC04;STS??"));
+}
+
+void LoggerControl::cmdLog_Click(int index) {
+    MainForm& f = ctx_.form;
+    if (index == 1) {
+        clearLog();
+        return;
+    }
+    if (index != 0) return;
+    const int mode = f.cmbDmod.listIndex();
+    QString cmd = QStringLiteral("DPS") + (f.optLog[0].value() ? QStringLiteral("0,") : QStringLiteral("1,"));
+    if (mode == LoggerModes::DataLogger) {
+        const QString a = f.txtLog[0].text(), b = f.txtLog[1].text(), c = f.txtLog[2].text();
+        if (!safeParameter(a) || !safeParameter(b) || !safeParameter(c)) {
+            ctx_.beep();
+            return;
+        }
+        cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + c;
+    } else if (mode == LoggerModes::TrendPlot) {
+        const QString a = f.txtLog[0].text(), b = f.txtLog[1].text();
+        if (!safeParameter(a) || !safeParameter(b)) {
+            ctx_.beep();
+            return;
+        }
+        const int span = std::clamp(ctx_.log.SpanIdx, 0, 11);
+        cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + QString::number(span, 16).toUpper();
+    } else {
+        return;  // the button is only shown in those two modes
+    }
+    ctx_.channel->sendCmd(cmd + QStringLiteral(";DPS??"));
+}
+
+void LoggerControl::cmdSetup_Click() {
+    ctx_.form.picSwin[1].setVisible(false);
+    ctx_.form.picSet.setVisible(true);
+    ctx_.channel->sendCmd(QStringLiteral("DPS??"));
+}
+
+void LoggerControl::cmdSet_Click(int index) {
+    MainForm& f = ctx_.form;
+    if (index == 1) {
+        f.picSet.setVisible(false);
+        f.picSwin[1].setVisible(true);
+        return;
+    }
+    if (index != 0) return;
+    const QString ref = trimRight(f.txtSet[0].text());
+    if (!safeParameter(ref)) {
+        ctx_.beep();
+        return;
+    }
+    QString cmd = QStringLiteral("DPS") + ref;
+    if (f.txtSet[1].visible()) {
+        const QString lo = trimRight(f.txtSet[1].text());
+        if (!safeParameter(lo)) {
+            ctx_.beep();
+            return;
+        }
+        cmd += QLatin1Char(',') + lo;
+    }
+    ctx_.channel->sendCmd(cmd);
+}
+
+void LoggerControl::chkSub_Click() {
+    // The "sts" reply mirrors the instrument's pause into the box; only a user's
+    // click sends.
+    if (ctx_.ch.RxUpdate) return;
+    ctx_.channel->sendCmd(QStringLiteral("DPC01"));
+}
+
+void LoggerControl::cmdSub_Click(int index) {
+    if (index != 0) return;
+    ctx_.channel->sendCmd(QStringLiteral("DPC00;STS??"));
+}
+
+void LoggerControl::showSpan() {
+    ctx_.form.lblStm.setCaption(ctx_.rep.SpanText[static_cast<size_t>(ctx_.log.SpanIdx)]);
+}
+
+void LoggerControl::cmdSud_Click(int index) {
+    int& span = ctx_.log.SpanIdx;
+    span = std::clamp(span, 0, 11);
+    if (index == 0 && span != 0) --span;
+    if (index == 1 && span < 11) ++span;
+    showSpan();
+}
+
+void LoggerControl::txtFn_MouseDown(int index) {
+    if (index < 0 || index > 1) return;
+    TextBox& box = ctx_.form.txtFn[static_cast<size_t>(index)];
+    if (box.text() == QLatin1String("File Name")) box.setText(QString());
+}
 
 }  // namespace rovozo

@@ -1,9 +1,127 @@
 #include "logger/meter_controls.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
+#include "link/command_channel.h"
+#include "logger/logger_modes.h"
+#include "logger/trend_plot.h"
 
 namespace rovozo {
 
-MeterControls::MeterControls(AppContext& ctx) : ctx_(ctx) {}
+namespace {
+
+QString hexDigits(int v, int width) {
+    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+MeterControls::MeterControls(AppContext& ctx) : ctx_(ctx) {
+    MainForm& f = ctx_.form;
+    for (int i = 0; i < 8; ++i) f.optFun[i].onClick = [this, i] { optFun_Click(i); };
+    f.cmbDmod.onClick = [this] { cmbDmod_Click(); };
+    f.chkDmAt.onClick = [this] { chkDmAt_Click(); };
+    for (int i = 0; i < 2; ++i) {
+        f.mrgUD[i].onClick = [this, i] { mrgUD_Click(i); };
+        f.madUD[i].onClick = [this, i] { madUD_Click(i); };
+    }
+    f.chkHold.onClick = [this] { chkHold_Click(); };
+    f.chkMhld.onClick = [this] { chkMhld_Click(); };
+    f.chkMld.onClick = [this] { chkMld_Click(); };
+}
+
+bool MeterControls::trendMode() const {
+    return ctx_.form.cmbDmod.listIndex() == LoggerModes::TrendPlot;
+}
+
+void MeterControls::restartTrendIfShown() {
+    if (trendMode()) ctx_.trend->restart();
+}
+
+void MeterControls::optFun_Click(int index) {
+    MainForm& f = ctx_.form;
+    // These follow the function even when a reply changed it.
+    restartTrendIfShown();
+    if (ctx_.log.LogEnd) f.cmdLoad[1].setEnabled(true);
+    if (ctx_.ch.RxUpdate || f.chkMld.value() == 1) return;
+    const int mode = f.cmbDmod.listIndex() + 1;
+    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??;DPS??").arg(mode).arg(index));
+}
+
+void MeterControls::cmbDmod_Click() {
+    MainForm& f = ctx_.form;
+    if (ctx_.ch.RxUpdate) return;
+    const int index = f.cmbDmod.listIndex();
+    if (index < 0) return;  // selection cleared: no mode to send
+    int fun = 8;
+    for (int i = 0; i < 8; ++i)
+        if (f.optFun[i].value()) {
+            fun = i;
+            break;
+        }
+    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??").arg(index + 1).arg(fun));
+    ctx_.channel->sendCmd(QStringLiteral("DPS??"));
+    ctx_.loggerModes->setSubPan(index);
+}
+
+void MeterControls::chkDmAt_Click() {
+    restartTrendIfShown();
+    if (ctx_.ch.RxUpdate) return;
+    ctx_.channel->sendCmd(ctx_.form.chkDmAt.value() == 1 ? QStringLiteral("DRGat;DRG??")
+                                                          : QStringLiteral("DRGmn;DRG??"));
+}
+
+void MeterControls::mrgUD_Click(int index) {
+    if (index == 0) ctx_.channel->sendCmd(QStringLiteral("DRGdn;DRG??"));
+    else if (index == 1) ctx_.channel->sendCmd(QStringLiteral("DRGup;DRG??"));
+}
+
+void MeterControls::chkHold_Click() {
+    if (ctx_.ch.RxUpdate) return;
+    ctx_.channel->sendCmd(ctx_.form.chkHold.value() == 1 ? QStringLiteral("DHDon;STS??")
+                                                          : QStringLiteral("DHDof;STS??"));
+}
+
+void MeterControls::chkMhld_Click() {
+    if (ctx_.ch.RxUpdate) return;
+    ctx_.channel->transKcmd(ctx_.form.chkMhld.value() == 1 ? QStringLiteral("DHDon;STS??")
+                                                            : QStringLiteral("DHDof;STS??"));
+}
+
+int MeterControls::pageNumber() const {
+    const QString t = ctx_.form.txtMad.text();
+    qsizetype k = 0;
+    while (k < t.size() && t[k] == QLatin1Char(' ')) ++k;
+    bool negative = false;
+    if (k < t.size() && (t[k] == QLatin1Char('-') || t[k] == QLatin1Char('+'))) {
+        negative = t[k] == QLatin1Char('-');
+        ++k;
+    }
+    long long v = 0;
+    for (; k < t.size() && t[k] >= QLatin1Char('0') && t[k] <= QLatin1Char('9'); ++k) {
+        v = v * 10 + (t[k].unicode() - u'0');
+        if (v > 1000000) break;  // far past any page; keeps the number small
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+void MeterControls::chkMld_Click() {
+    MainForm& f = ctx_.form;
+    const bool ticked = f.chkMld.value() == 1;
+    f.chkMld.setForeColor(ticked ? colors::Red : colors::ButtonText);
+    if (!ticked) return;
+    // A typed page beyond the instrument's pages is sent as the nearest one.
+    const int page = std::clamp(pageNumber(), 0, LastPage);
+    ctx_.channel->transKcmd(QStringLiteral("MEM") + hexDigits(page, 2));
+}
+
+void MeterControls::madUD_Click(int index) {
+    MainForm& f = ctx_.form;
+    if (index != 0 && index != 1) return;
+    const int page = std::clamp(pageNumber() + (index == 0 ? -1 : 1), 0, LastPage);
+    f.txtMad.setText(QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0')));
+    if (f.chkMld.value() == 1) ctx_.channel->transKcmd(QStringLiteral("MEM0") + hexDigits(page, 1));
+}
 
 }  // namespace rovozo

@@ -1,5 +1,7 @@
 #pragma once
-// The meter front panel: functions, modes, range, hold, memory pages.
+// The meter front panel: function buttons, display-mode list, range, the two Hold
+// boxes and the memory pages. Handlers keep no state: the window shows what the
+// instrument answers.
 #include <QString>
 
 namespace rovozo {
@@ -8,9 +10,27 @@ class AppContext;
 
 class MeterControls {
 public:
+    static constexpr int LastPage = 15;
+
     explicit MeterControls(AppContext& ctx);
 
+    void optFun_Click(int index);
+    void cmbDmod_Click();
+    void chkDmAt_Click();
+    void mrgUD_Click(int index);
+    void chkHold_Click();
+    void chkMhld_Click();
+    void chkMld_Click();
+    void madUD_Click(int index);
+
+    // The page number of txtMad: its leading whole number (0 when there is none),
+    // not clamped.
+    int pageNumber() const;
+
 private:
+    bool trendMode() const;
+    void restartTrendIfShown();
+
     AppContext& ctx_;
 };
 

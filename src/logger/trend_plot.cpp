@@ -1,13 +1,188 @@
 #include "logger/trend_plot.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include "app/app_context.h"
+#include "platform/codepage.h"
 
 namespace rovozo {
 
-TrendPlot::TrendPlot(AppContext& ctx) : ctx_(ctx) {}
+namespace {
 
-void TrendPlot::saveTrd() {}
+constexpr Color FrameColor = colors::White;
 
-void TrendPlot::restart() {}
+QString errorText(int number, const QString& description) {
+    return QStringLiteral("Error #: %1\r\nDescription : %2\r\n\r\n").arg(number).arg(description);
+}
+
+}  // namespace
+
+TrendPlot::TrendPlot(AppContext& ctx) : ctx_(ctx) {
+    drawFrame();
+    ctx_.form.picTrd.reserve(Points);
+}
+
+void TrendPlot::drawFrame() {
+    PictureSurface& p = ctx_.form.picTrd;
+    const int left = 750, right = 4350, top = 330, bottom = 2290;
+    p.addFixedLine(left, top, right, top, FrameColor);
+    p.addFixedLine(right, top, right, bottom, FrameColor);
+    p.addFixedLine(right, bottom, left, bottom, FrameColor);
+    p.addFixedLine(left, bottom, left, top, FrameColor);
+    for (int x = 1350; x <= 3750; x += 600)
+        p.addFixedLine(x, top, x, bottom, FrameColor, PictureSurface::Style::Dot);
+    for (int y : {690, 1290, 1890})
+        p.addFixedLine(left, y, right, y, FrameColor, PictureSurface::Style::Dot);
+}
+
+std::optional<int> TrendPlot::entryValue(const QString& entry) {
+    if (entry.isEmpty()) return 0;
+    if (entry.size() < 3 || entry.size() > 4) return std::nullopt;
+    if (entry[0] != QLatin1Char('&') || entry[1].toUpper() != QLatin1Char('H')) return std::nullopt;
+    int v = 0;
+    for (qsizetype k = 2; k < entry.size(); ++k) {
+        const char16_t c = entry[k].unicode();
+        int d;
+        if (c >= u'0' && c <= u'9') d = c - u'0';
+        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+        else return std::nullopt;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+QString TrendPlot::normalizedEntry(const QString& entry) {
+    if (entry.isEmpty()) return entry;
+    auto v = entryValue(entry);
+    if (!v) return entry;
+    return QStringLiteral("&H%1").arg(*v, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+void TrendPlot::restart() {
+    ctx_.form.picTrd.erase();
+    ctx_.form.picTrd.refresh();
+    ctx_.form.barTrd.setValue(0);
+}
+
+bool TrendPlot::drawSegment(int index) {
+    if (index < 1 || index > LastPoint) return false;
+    const auto& buf = ctx_.log.TrendBuf;
+    auto from = entryValue(buf[index - 1]);
+    auto to = entryValue(buf[index]);
+    if (!from || !to) return false;
+    ctx_.form.picTrd.line(pointX(index - 1), pointY(*from), pointX(index), pointY(*to), colors::Red);
+    return true;
+}
+
+bool TrendPlot::drawPoint(int index, const QString& valueText) {
+    if (index < 0 || index > LastPoint) return false;
+    ctx_.log.TrendBuf[index] = valueText;
+    ctx_.form.barTrd.setValue(index);
+    if (index == 0) return entryValue(valueText).has_value();
+    const bool drawn = drawSegment(index);
+    ctx_.form.picTrd.refresh();
+    return drawn;
+}
+
+QString TrendPlot::filePath() const {
+    return ctx_.link.ProgramFolder + QLatin1Char('/') + ctx_.form.txtFn[1].text() + QStringLiteral(".trd");
+}
+
+bool TrendPlot::saveTrd() {
+    const QString name = ctx_.form.txtFn[1].text();
+    const QString path = filePath();
+    auto fail = [&](int number, const QString& why) {
+        if (ctx_.svc.dialogs)
+            ctx_.svc.dialogs->message(errorText(number, QStringLiteral("Cannot write the trend file %1: %2").arg(path, why)),
+                                      QStringLiteral("Trend File"), MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    };
+    // The box names a file in the program folder, never a path elsewhere.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return fail(QFileDevice::OpenError, QStringLiteral("the name is not a valid file name"));
+
+    QByteArray text;
+    auto line = [&](const QString& s) {
+        text += codepage::encode(s);
+        text += "\r\n";
+    };
+    const MainForm& f = ctx_.form;
+    line(f.vdtrd[7].caption());
+    line(f.vdtrd[1].caption());
+    line(f.vdtrd[3].caption());
+    for (int i = 0; i < Points; ++i) {
+        const QString& e = ctx_.log.TrendBuf[i];
+        // The format has only values and empty lines; an entry that is not a value
+        // could never be drawn, so it is written as never received.
+        line(entryValue(e) ? normalizedEntry(e) : QString());
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.error(), file.errorString());
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return fail(file.error(), file.errorString());
+    }
+    if (!file.commit()) return fail(file.error(), file.errorString());
+    return true;
+}
+
+bool TrendPlot::loadTrd(const QString& path, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() > MaxFileBytes)
+        return fail(QStringLiteral("%1 is not a trend file (too large)").arg(path));
+    const QByteArray bytes = file.read(MaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > MaxFileBytes || bytes.contains('\0'))
+        return fail(QStringLiteral("%1 is not a trend file").arg(path));
+
+    QList<QByteArray> raw = bytes.split('\n');
+    if (!raw.isEmpty() && raw.back().isEmpty()) raw.pop_back();  // the last line's terminator
+    QStringList lines;
+    lines.reserve(raw.size());
+    for (QByteArray& l : raw) {
+        if (l.endsWith('\r')) l.chop(1);
+        lines.push_back(codepage::decode(l));
+    }
+    if (lines.size() < FileLines)
+        return fail(QStringLiteral("%1 is not a trend file: %2 lines instead of %3")
+                        .arg(path).arg(lines.size()).arg(FileLines));
+    for (qsizetype k = FileLines; k < lines.size(); ++k)
+        if (!lines[k].trimmed().isEmpty())
+            return fail(QStringLiteral("%1 is not a trend file: more than %2 lines").arg(path).arg(FileLines));
+
+    std::array<QString, Points> entries;
+    for (int i = 0; i < Points; ++i) {
+        const QString e = lines[3 + i].trimmed();
+        if (!entryValue(e))
+            return fail(QStringLiteral("%1 is not a trend file: line %2 is not a trend value")
+                            .arg(path).arg(4 + i));
+        entries[i] = normalizedEntry(e);
+    }
+
+    MainForm& f = ctx_.form;
+    f.vdtrd[7].setCaption(lines[0]);
+    f.vdtrd[1].setCaption(lines[1]);
+    f.vdtrd[2].setCaption(lines[1]);
+    f.vdtrd[3].setCaption(lines[2]);
+    for (int i = 0; i < Points; ++i) ctx_.log.TrendBuf[i] = entries[i];
+    f.picTrd.erase();
+    for (int i = 1; i <= LastPoint; ++i) {
+        drawSegment(i);
+        f.barTrd.setValue(i);
+    }
+    f.picTrd.refresh();
+    if (error) error->clear();
+    return true;
+}
 
 }  // namespace rovozo
