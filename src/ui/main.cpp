@@ -1,6 +1,157 @@
+// The program: options, production services, the main window, start-up.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/app_context.h"
+#include "link/startup.h"
+#include "platform/hidapi_bus.h"
+#include "platform/program_folder.h"
+#include "platform/qt_event_wait.h"
+#include "platform/qt_serial_port.h"
+#include "platform/screen_grabber.h"
+#include "platform/timer_binding.h"
+#include "ui/capture_view.h"
+#include "ui/main_window.h"
+#include "ui/qt_services.h"
+#include "ui/run_options.h"
+
+#if __has_include("platform/qt_printer.h")
+#include "platform/qt_printer.h"
+#define ROVOZO_HAVE_QT_PRINTER 1
+#endif
+#if __has_include("sim/sim_hid.h")
+#include "sim/sim_hid.h"
+#define ROVOZO_HAVE_SIM_HID 1
+#endif
+
+using namespace rovozo;
+
+namespace {
+
+void printErr(const QString& text) { std::fprintf(stderr, "rovozo: %s\n", qPrintable(text)); }
+
+// Saves the window's picture, once, after the demo has had its sampling ticks.
+bool saveScreenshot(ui::MainWindow& window, const QString& path) {
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath())) return false;
+    QImage img = window.grab().toImage();
+    if (img.isNull() || !img.save(path, "PNG")) return false;
+    std::printf("%s\n", qPrintable(info.absoluteFilePath()));
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("rovozo"));
+    QApplication::setApplicationVersion(QStringLiteral(ROVOZO_VERSION));
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+
+    QString error;
+    const auto parsed = ui::parseRunOptions(app.arguments(), &error);
+    if (!parsed) {
+        printErr(error);
+        return 2;
+    }
+    const ui::RunOptions& opt = *parsed;
+    if (opt.helpText) {
+        std::printf("%s", qPrintable(*opt.helpText));
+        return 0;
+    }
+    if (opt.showVersion) {
+        std::printf("rovozo %s\n", ROVOZO_VERSION);
+        return 0;
+    }
+
+    const ProgramFolder folder = programFolder(app.arguments());
+    if (folder.path.isEmpty()) {
+        printErr(QStringLiteral("no usable program folder: %1").arg(folder.error));
+        return 1;
+    }
+
+    ui::QtBeeper beeper;
+    ui::SystemClock clock;
+    ui::QtDialogs dialogs;
+    dialogs.startFolder = folder.path;
+    QtEventWait wait;
+    ui::ProcessTerminator terminator;
+    QtSerialPort serial;
+    QtScreenGrabber grabber;
+    std::unique_ptr<HidBus> hid;
+#ifdef ROVOZO_HAVE_SIM_HID
+    if (opt.simulate) hid = std::make_unique<sim::SimHidBus>();
+#else
+    if (opt.simulate) printErr(QStringLiteral("the built-in instrument is not available in this build; using USB"));
+#endif
+    if (!hid) hid = std::make_unique<HidapiBus>();
+#ifdef ROVOZO_HAVE_QT_PRINTER
+    QtPrinter printer;
+#endif
+
+    Services svc;
+    svc.beeper = &beeper;
+    svc.clock = &clock;
+    svc.dialogs = &dialogs;
+    svc.wait = &wait;
+    svc.terminator = &terminator;
+    svc.serial = &serial;
+    svc.hid = hid.get();
+#ifdef ROVOZO_HAVE_QT_PRINTER
+    svc.printer = &printer;
+#endif
+    svc.grabber = &grabber;
+
+    AppContext ctx(svc);
+    ctx.link.ProgramFolder = folder.path;
+    for (const auto& [port, device] : opt.ports) ctx.link.PortDevices[port] = device;
+
+    TimerBinding intervalTimer(ctx.form.tmrInt);
+    TimerBinding answerTimer(ctx.form.tmrCom);
+    ui::MainWindow window(ctx);
+    ui::CaptureView::attach(*ctx.capture, &window);
+    grabber.fallback = [](QWindow* w) -> QImage {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == w) return top->grab().toImage();
+        return {};
+    };
+
+    if (!ctx.startup->Form_Load()) return 1;
+    window.show();
+
+    // Counts the sampling ticks, so the screenshot shows live data.
+    int ticks = 0;
+    if (opt.demo || !opt.screenshot.isEmpty()) {
+        auto tick = ctx.form.tmrInt.onTick;
+        ctx.form.tmrInt.onTick = [tick, &ticks] {
+            ++ticks;
+            if (tick) tick();
+        };
+    }
+    if (opt.demo) {
+        QTimer::singleShot(200, &window, [&ctx, &opt] { ui::runDemo(ctx, opt.demoView); });
+    }
+    if (!opt.screenshot.isEmpty()) {
+        auto* poll = new QTimer(&window);
+        const int wanted = opt.demo ? opt.demoTicks : 0;
+        QObject::connect(poll, &QTimer::timeout, &window, [&, poll, wanted] {
+            if (ticks < wanted) return;
+            poll->stop();
+            if (!saveScreenshot(window, opt.screenshot)) printErr(QStringLiteral("could not write %1").arg(opt.screenshot));
+            if (opt.quitAfterMs < 0) QCoreApplication::quit();
+        });
+        poll->start(opt.demo ? 100 : 500);
+    }
+    if (opt.quitAfterMs >= 0) QTimer::singleShot(opt.quitAfterMs, &app, &QCoreApplication::quit);
+    return app.exec();
 }

@@ -1,0 +1,664 @@
+#include "ui/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+
+#include "link/startup.h"
+#include "ui/grid_table_model.h"
+#include "ui/lamp_widget.h"
+#include "ui/picture_widget.h"
+
+namespace rovozo::ui {
+
+namespace {
+
+// Enter and Return click a focused button, as Space does (Qt only does it in dialogs).
+class KeyClicker : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+                if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+                    b->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+// Mouse presses on a text box reach its model's mouse-down event.
+class MouseDownForwarder : public QObject {
+public:
+    MouseDownForwarder(TextBox& m, QObject* parent) : QObject(parent), model_(m) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) model_.userMouseDown();
+        return false;
+    }
+private:
+    TextBox& model_;
+};
+
+void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+    QPalette p = w->palette();
+    if (p.color(role) == c) return;
+    p.setColor(role, c);
+    w->setPalette(p);
+}
+
+QString accessibleOf(const QString& caption, const Control& m) {
+    const QString c = displayText(caption).trimmed();
+    if (!c.isEmpty()) return c;
+    if (!m.toolTip.isEmpty()) return m.toolTip;
+    return m.name;
+}
+
+constexpr Rect R(int l, int t, int w, int h) { return Rect{l, t, w, h}; }
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    setFont(font);
+    scale_ = TwipScale::of(this);
+    keyClicker_ = new KeyClicker(this);
+
+    setFixedSize(scale_.x(ClientWidthTwips), scale_.y(ClientHeightTwips));
+    bind(f_.frmMain, this, {}, [this] { setWindowTitle(f_.frmMain.caption()); });
+
+    button(f_.cmdClock, this, {});
+    button(f_.cmdSprint, this, {});
+    button(f_.cmdBttn[0], this, {});
+    button(f_.cmdBttn[1], this, {});
+    buildTabs();
+    buildStatusBar();
+
+    // Tab content: the groups are placed relative to the page below the tab strip.
+    QWidget* mscope = panel(f_.picMscope, tabPage_, {}, PanelLook::Frame);
+    label(f_.lblMname, mscope, {});
+    f_.lblMname.bold = true;
+    lamp(f_.Txled[0], mscope, R(1500, 140, 600, 240));
+    lamp(f_.Txled[1], mscope, R(1900, 140, 500, 240));
+    label(f_.lblSTime, mscope, {});
+    textBox(f_.txtSTime, mscope, R(3000, 90, 600, 300));
+    button(f_.cmdStart, mscope, R(3700, 80, 1100, 320));
+    buildScopeScreen(mscope);
+    buildMeter(mscope);
+    buildScopeControls(tabPage_);
+    buildLogger(tabPage_);
+
+    clockTimer_ = new QTimer(this);
+    connect(clockTimer_, &QTimer::timeout, this, &MainWindow::refreshClock);
+    clockTimer_->start(1000);
+    refreshClock();
+    pictureTimer_ = new QTimer(this);
+    connect(pictureTimer_, &QTimer::timeout, this, &MainWindow::pollPictures);
+    pictureTimer_->start(40);
+
+    // Bindings were created parent first; sync once more so every child follows its
+    // parent's visibility and the models' design values.
+    for (auto& b : bindings_) b->sync();
+}
+
+MainWindow::~MainWindow() {
+    // The models outlive the view; leave no hook pointing at destroyed widgets.
+    for (auto& b : bindings_) b->model->observer = nullptr;
+    for (auto& l : f_.Txled) l.onRefresh = nullptr;
+}
+
+QWidget* MainWindow::widgetOf(const Control& model) const {
+    auto it = byModel_.find(&model);
+    return it == byModel_.end() ? nullptr : it->second->widget;
+}
+
+PictureWidget* MainWindow::pictureOf(const PictureSurface& model) const {
+    for (auto* p : pictures_)
+        if (&p->model() == &model) return p;
+    return nullptr;
+}
+
+QLabel* MainWindow::statusPanel(int n) const {
+    if (n < 1 || n > static_cast<int>(statusPanels_.size())) return nullptr;
+    return statusPanels_[static_cast<size_t>(n - 1)];
+}
+
+void MainWindow::refreshClock() {
+    const QDateTime now = ctx_.svc.clock ? ctx_.svc.clock->now() : QDateTime::currentDateTime();
+    if (statusPanels_.size() < 5) return;
+    statusPanels_[3]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
+    statusPanels_[4]->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void MainWindow::pollPictures() {
+    for (auto* p : pictures_) p->pollRevision();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The program decides how to end (it may ask whether to keep the serial settings).
+    if (ctx_.startup) ctx_.startup->Form_QueryUnload();
+    event->accept();
+}
+
+// --- binding machinery -------------------------------------------------------------
+
+MainWindow::Binding& MainWindow::bind(Control& m, QWidget* w, const Rect& design, std::function<void()> specific) {
+    auto b = std::make_unique<Binding>();
+    Binding* raw = b.get();
+    raw->model = &m;
+    raw->widget = w;
+    raw->design = design;
+    raw->sync = [this, raw, specific = std::move(specific)] {
+        const QSignalBlocker block(raw->widget);
+        if (raw->widget != this) syncCommon(*raw);
+        if (specific) specific();
+    };
+    m.observer = raw->sync;
+    if (!m.name.isEmpty()) w->setObjectName(m.name);
+    byModel_[&m] = raw;
+    bindings_.push_back(std::move(b));
+    raw->sync();
+    return *raw;
+}
+
+QRect MainWindow::placeOf(const Binding& b) const {
+    const Rect& r = b.model->width() > 0 ? b.model->rect() : b.design;
+    return scale_.rect(r);
+}
+
+void MainWindow::syncCommon(const Binding& b) {
+    const QRect g = placeOf(b);
+    if (b.widget->geometry() != g) b.widget->setGeometry(g);
+    if (b.widget->isHidden() == b.model->visible()) b.widget->setVisible(b.model->visible());
+    if (b.widget->isEnabled() != b.model->enabled()) b.widget->setEnabled(b.model->enabled());
+    if (b.widget->toolTip() != b.model->toolTip) b.widget->setToolTip(b.model->toolTip);
+}
+
+QLabel* MainWindow::staticText(const QString& text, QWidget* parent, const Rect& design) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(scale_.rect(design));
+    return l;
+}
+
+QWidget* MainWindow::panel(Panel& m, QWidget* parent, const Rect& design, PanelLook look) {
+    QWidget* w = nullptr;
+    if (look == PanelLook::Group) {
+        auto* g = new QGroupBox(parent);
+        w = g;
+        bind(m, w, design, [g, &m] {
+            g->setTitle(m.caption());
+            g->setAccessibleName(displayText(m.caption()));
+        });
+    } else {
+        auto* fr = new QFrame(parent);
+        if (look == PanelLook::Frame) fr->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        w = fr;
+        bind(m, w, design, [fr, &m] { fr->setAccessibleName(accessibleOf(m.caption(), m)); });
+    }
+    return w;
+}
+
+// A title bar above a panel, following the panel's caption and visibility.
+QWidget* MainWindow::titleBar(Panel& m, QWidget* parent) {
+    auto* t = new QLabel(parent);
+    t->setAlignment(Qt::AlignCenter);
+    t->setAutoFillBackground(true);
+    setRole(t, QPalette::Window, QColor(0, 0, 128));
+    setRole(t, QPalette::WindowText, Qt::white);
+    QFont bold = t->font();
+    bold.setBold(true);
+    t->setFont(bold);
+    auto previous = m.observer;
+    auto sync = [this, t, &m, previous] {
+        if (previous) previous();
+        t->setText(displayText(m.caption()));
+        t->setGeometry(scale_.rect(R(m.left(), m.top() - 240, m.width(), 225)));
+        t->setVisible(m.visible());
+    };
+    m.observer = sync;
+    byModel_[&m]->sync = sync;
+    sync();
+    return t;
+}
+
+QWidget* MainWindow::button(Button& m, QWidget* parent, const Rect& design, const QString& glyph,
+                            const QString& accessible) {
+    auto* b = new QPushButton(parent);
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->installEventFilter(keyClicker_);
+    connect(b, &QPushButton::clicked, this, [&m] { m.userClick(); });
+    bind(m, b, design, [b, &m, glyph, accessible] {
+        const QString text = m.caption().isEmpty() ? glyph : m.caption();
+        if (b->text() != text) b->setText(text);
+        b->setAccessibleName(accessible.isEmpty() ? accessibleOf(m.caption(), m) : accessible);
+        setRole(b, QPalette::Button, toQColor(m.backColor(), QPalette()));
+    });
+    return b;
+}
+
+QWidget* MainWindow::checkBox(CheckBox& m, QWidget* parent, const Rect& design) {
+    QAbstractButton* b = nullptr;
+    if (m.pushStyle) {
+        auto* pb = new QPushButton(parent);
+        pb->setAutoDefault(false);
+        pb->setCheckable(true);
+        b = pb;
+    } else {
+        b = new QCheckBox(parent);
+    }
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->installEventFilter(keyClicker_);
+    connect(b, &QAbstractButton::clicked, this, [&m, this] {
+        m.userClick();
+        // The widget toggled itself; the model (and its handler) have the last word.
+        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+    });
+    bind(m, b, design, [b, &m] {
+        if (b->text() != m.caption()) b->setText(m.caption());
+        b->setChecked(m.value() == 1);
+        b->setAccessibleName(accessibleOf(m.caption(), m));
+        const QPalette base;
+        setRole(b, m.pushStyle ? QPalette::ButtonText : QPalette::WindowText, toQColor(m.foreColor(), base));
+        if (m.pushStyle) setRole(b, QPalette::Button, toQColor(m.backColor(), base));
+    });
+    return b;
+}
+
+QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design) {
+    auto* r = new QRadioButton(parent);
+    // The model keeps the group exclusive; Qt's own exclusivity would act before it.
+    r->setAutoExclusive(false);
+    r->setFocusPolicy(Qt::StrongFocus);
+    r->installEventFilter(keyClicker_);
+    connect(r, &QRadioButton::clicked, this, [&m, this] {
+        m.userClick();
+        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+    });
+    bind(m, r, design, [r, &m] {
+        if (r->text() != m.caption()) r->setText(m.caption());
+        r->setChecked(m.value());
+        r->setAccessibleName(accessibleOf(m.caption(), m));
+    });
+    return r;
+}
+
+QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelPlace place) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    bind(m, l, design, [l, &m, place] {
+        const QString text = displayText(m.caption());
+        if (l->text() != text) l->setText(text);
+        l->setAccessibleName(accessibleOf(m.caption(), m));
+        QFont font = l->font();
+        if (place != LabelPlace::Display) {
+            font.setPointSizeF(m.fontSize);
+            font.setBold(m.bold);
+        }
+        if (font != l->font()) l->setFont(font);
+        const QPalette base;
+        QColor fore = toQColor(m.foreColor(), base);
+        if (m.foreColor() == colors::ButtonText) {
+            // Default text on a black drawing surface would vanish.
+            if (place == LabelPlace::Picture) fore = Qt::white;
+            if (place == LabelPlace::Display) fore = QColor(96, 255, 96);
+        }
+        setRole(l, QPalette::WindowText, fore);
+        const bool fill = m.backColor() != colors::ButtonFace;
+        l->setAutoFillBackground(fill);
+        if (fill) setRole(l, QPalette::Window, toQColor(m.backColor(), base));
+    });
+    return l;
+}
+
+QWidget* MainWindow::textBox(TextBox& m, QWidget* parent, const Rect& design, const QString& accessible) {
+    auto* e = new QLineEdit(parent);
+    connect(e, &QLineEdit::textEdited, this, [&m](const QString& t) { m.setText(t); });
+    connect(e, &QLineEdit::returnPressed, this, [&m] { m.userKeyPress(13); });
+    e->installEventFilter(new MouseDownForwarder(m, e));
+    bind(m, e, design, [e, &m, accessible] {
+        // Only a real difference is written, so typing keeps its cursor position.
+        if (e->text() != m.text()) e->setText(m.text());
+        e->setAccessibleName(!accessible.isEmpty() ? accessible : accessibleOf({}, m));
+        setRole(e, QPalette::Text, toQColor(m.foreColor(), QPalette()));
+    });
+    return e;
+}
+
+QWidget* MainWindow::comboBox(ComboBox& m, QWidget* parent, const Rect& design) {
+    auto* c = new QComboBox(parent);
+    c->setMaxVisibleItems(12);
+    connect(c, &QComboBox::activated, this, [&m, this](int i) {
+        if (i >= 0 && i < m.listCount()) m.setListIndex(i);
+        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+    });
+    bind(m, c, design, [c, &m] {
+        QStringList shown;
+        for (int i = 0; i < c->count(); ++i) shown << c->itemText(i);
+        if (shown != m.items()) {
+            c->clear();
+            c->addItems(m.items());
+        }
+        if (c->currentIndex() != m.listIndex()) c->setCurrentIndex(m.listIndex());
+        c->setAccessibleName(accessibleOf({}, m));
+    });
+    return c;
+}
+
+QWidget* MainWindow::slider(Slider& m, QWidget* parent, const Rect& design) {
+    auto* s = new QSlider(m.vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    // Vertical sliders have their minimum at the top, as the instrument's positions do.
+    if (m.vertical) {
+        s->setInvertedAppearance(true);
+        s->setInvertedControls(true);
+    }
+    // One value per release of a drag: each reported value becomes one command.
+    s->setTracking(false);
+    s->setFocusPolicy(Qt::StrongFocus);
+    connect(s, &QSlider::valueChanged, this, [&m, this](int v) {
+        if (v >= m.min() && v <= m.max() && v != m.value()) m.setValue(v);
+        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+    });
+    bind(m, s, design, [s, &m] {
+        if (s->minimum() != m.min() || s->maximum() != m.max()) s->setRange(m.min(), m.max());
+        s->setSingleStep(m.smallChange);
+        s->setPageStep(m.largeChange);
+        if (s->value() != m.value()) s->setValue(m.value());
+        s->setAccessibleName(accessibleOf({}, m));
+    });
+    return s;
+}
+
+QWidget* MainWindow::progress(ProgressBar& m, QWidget* parent, const Rect& design) {
+    auto* p = new QProgressBar(parent);
+    p->setTextVisible(false);
+    bind(m, p, design, [p, &m] {
+        if (p->minimum() != m.min() || p->maximum() != m.max()) p->setRange(m.min(), m.max());
+        if (p->value() != m.value()) p->setValue(m.value());
+        p->setAccessibleName(accessibleOf({}, m));
+    });
+    return p;
+}
+
+QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
+    auto* w = new LampWidget(m, parent);
+    // Exchanges that do not return to the event loop still show the lamp at once.
+    m.onRefresh = [w] { w->repaint(); };
+    bind(m, w, design, [w, &m] {
+        w->setAccessibleName(m.caption.isEmpty() ? m.name : m.caption);
+        w->update();
+    });
+    return w;
+}
+
+PictureWidget* MainWindow::picture(PictureSurface& m, QWidget* parent, const Rect& design, QPoint origin) {
+    auto* p = new PictureWidget(m, parent, origin);
+    pictures_.push_back(p);
+    bind(m, p, design, [p, &m] {
+        p->setAccessibleName(m.toolTip.isEmpty() ? m.name : m.toolTip);
+        p->update();
+    });
+    return p;
+}
+
+// --- the window's parts --------------------------------------------------------------
+
+void MainWindow::buildTabs() {
+    tabBar_ = new QTabBar(this);
+    tabBar_->setObjectName(QStringLiteral("SSTab1"));
+    tabBar_->setDrawBase(false);
+    tabBar_->setExpanding(false);
+    tabPage_ = new QFrame(this);
+    static_cast<QFrame*>(tabPage_)->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    tabPage_->setAutoFillBackground(true);
+    connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (i >= 0) f_.SSTab1.userSelect(i);
+        if (auto it = byModel_.find(&f_.SSTab1); it != byModel_.end()) it->second->sync();
+    });
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int i) {
+        // Keyboard navigation of the strip.
+        if (i >= 0 && i != f_.SSTab1.tab()) f_.SSTab1.userSelect(i);
+        if (auto it = byModel_.find(&f_.SSTab1); it != byModel_.end()) it->second->sync();
+    });
+    auto& m = f_.SSTab1;
+    auto* t = tabBar_;
+    bind(m, t, {}, [this, t, &m] {
+        while (t->count() < m.tabs()) t->addTab(QString());
+        while (t->count() > m.tabs()) t->removeTab(t->count() - 1);
+        for (int i = 0; i < m.tabs(); ++i) {
+            if (t->tabText(i) != m.tabCaption(i)) t->setTabText(i, m.tabCaption(i));
+        }
+        if (t->currentIndex() != m.tab()) t->setCurrentIndex(m.tab());
+        t->setAccessibleName(QStringLiteral("Views"));
+        const int strip = std::max(t->sizeHint().height(), scale_.y(300));
+        const QRect area = scale_.rect(m.rect());
+        t->setGeometry(area.left(), area.top(), std::min(area.width(), t->sizeHint().width()), strip);
+        tabPage_->setGeometry(area.left(), area.top() + strip - 1, area.width(), area.height() - strip + 1);
+        tabPage_->setVisible(m.visible());
+        tabPage_->setEnabled(m.enabled());
+    });
+    tabBar_->raise();
+}
+
+void MainWindow::buildStatusBar() {
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    for (int n = 1; n <= StatusBar::PanelCount; ++n) {
+        auto* l = new QLabel(statusBar_);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(n));
+        l->setAccessibleName(QStringLiteral("Status panel %1").arg(n));
+        l->setMinimumWidth(scale_.x(n == 1 ? 1000 : 1300));
+        if (n == 1) statusBar_->addWidget(l, 1);
+        else statusBar_->addPermanentWidget(l);
+        statusPanels_.push_back(l);
+    }
+    auto& m = f_.StatusBar1;
+    bind(m, statusBar_, {}, [this, &m] {
+        // Panels 4 and 5 are the status bar's own date and time.
+        for (int n = 1; n <= 3; ++n) {
+            QLabel* l = statusPanels_[static_cast<size_t>(n - 1)];
+            if (l->text() != m.panel(n)) l->setText(m.panel(n));
+        }
+    });
+}
+
+void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
+    auto& m = f_.grdLog;
+    gridView_ = new QTableView(parent);
+    gridModel_ = new GridTableModel(m, gridView_);
+    gridView_->setModel(gridModel_);
+    gridView_->verticalHeader()->hide();
+    gridView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gridView_->verticalHeader()->setDefaultSectionSize(scale_.y(240));
+    gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    gridView_->horizontalHeader()->setHighlightSections(false);
+    gridView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridView_->setWordWrap(false);
+    gridView_->setAlternatingRowColors(true);
+    connect(gridView_, &QTableView::clicked, this, [&m] { m.userClick(); });
+    auto applyShape = [this, &m] {
+        for (int c = 0; c < m.cols() && c < gridModel_->columnCount(); ++c)
+            gridView_->setColumnWidth(c, scale_.x(m.colWidth(c)));
+    };
+    gridModel_->onShapeChanged = applyShape;
+    gridModel_->onTopRowChanged = [this](int gridRow) {
+        const int row = gridModel_->tableRow(gridRow);
+        if (row >= 0 && row < gridModel_->rowCount())
+            gridView_->scrollTo(gridModel_->index(row, 0), QAbstractItemView::PositionAtTop);
+    };
+    applyShape();
+    bind(m, gridView_, design, [this, &m] { gridView_->setAccessibleName(m.name); });
+}
+
+void MainWindow::buildScopeScreen(QWidget* parent) {
+    QWidget* scr = picture(f_.picScope, parent, {});
+    for (auto& l : f_.posDV) label(l, scr, {}, LabelPlace::Picture);
+    label(f_.posT, scr, {}, LabelPlace::Picture);
+    label(f_.markT, scr, {}, LabelPlace::Picture);
+    label(f_.lblDmm, scr, {}, LabelPlace::Picture);
+    label(f_.panAfn, scr, {}, LabelPlace::Picture);
+    for (auto& l : f_.lblSinf) label(l, scr, {}, LabelPlace::Picture);
+}
+
+void MainWindow::buildScopeControls(QWidget* page) {
+    QWidget* pan = panel(f_.panScon, page, {}, PanelLook::Frame);
+    for (int k = 0; k < 3; ++k) panel(f_.picScon[k], pan, {}, PanelLook::Plain);
+    for (int k = 0; k < 3; ++k) titleBar(f_.picScon[k], pan);
+    for (int k = 0; k < 2; ++k) {
+        QWidget* ch = widgetOf(f_.picScon[k]);
+        static_cast<QFrame*>(ch)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        const int w = f_.picScon[k].width();
+        label(f_.lblVd[k], ch, R(60, 100, w - 480, 255));
+        button(f_.cmdVu[k], ch, R(60, 420, 390, 300), QStringLiteral("\u25B2"));
+        button(f_.cmdVd[k], ch, R(480, 420, 390, 300), QStringLiteral("\u25BC"));
+        checkBox(f_.chkVac[k], ch, R(60, 900, w - 480, 255));
+        checkBox(f_.chkVat[k], ch, R(60, 1260, w - 480, 255));
+        checkBox(f_.chkVof[k], ch, R(60, 1620, w - 480, 255));
+        slider(f_.sldPosV[k], ch, R(w - 390, 60, 330, 2280));
+    }
+    QWidget* ht = widgetOf(f_.picScon[2]);
+    static_cast<QFrame*>(ht)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    label(f_.lblHd, ht, R(60, 100, 1000, 255));
+    button(f_.cmdTud[0], ht, R(60, 420, 450, 300), QStringLiteral("\u25B2"));
+    button(f_.cmdTud[1], ht, R(540, 420, 450, 300), QStringLiteral("\u25BC"));
+    checkBox(f_.chkHat, ht, R(1100, 440, 480, 255));
+    slider(f_.sldPosH, ht, R(60, 880, 1500, 300));
+    checkBox(f_.chkAt, ht, R(60, 1320, 760, 255));
+    checkBox(f_.chkSgl, ht, R(60, 1640, 760, 255));
+    button(f_.cmdSlp, ht, R(60, 1980, 450, 300));
+    for (int i = 0; i < 3; ++i) option(f_.optTS[i], ht, R(860, 1320 + i * 320, 700, 255));
+    slider(f_.trgLvl, ht, R(1620, 60, 330, 2280));
+
+    QWidget* fun = panel(f_.fraFun, pan, R(120, 2820, 1800, 1230), PanelLook::Group);
+    comboBox(f_.cmbFun, fun, R(120, 380, 1560, 315));
+    QWidget* mem = panel(f_.fraMem, pan, R(2040, 2820, 2820, 1230), PanelLook::Group);
+    staticText(QStringLiteral("Mem Page"), mem, R(120, 300, 800, 255));
+    textBox(f_.txtMad, mem, R(940, 270, 420, 300), QStringLiteral("Mem Page"));
+    button(f_.madUD[0], mem, R(1400, 270, 360, 300), QStringLiteral("\u25BC"), QStringLiteral("Page Down"));
+    button(f_.madUD[1], mem, R(1780, 270, 360, 300), QStringLiteral("\u25B2"), QStringLiteral("Page Up"));
+    checkBox(f_.chkMld, mem, R(120, 620, 900, 255));
+    checkBox(f_.chkMhld, mem, R(1100, 620, 900, 255));
+    staticText(QStringLiteral("File:"), mem, R(120, 910, 380, 255));
+    textBox(f_.txtFn[0], mem, R(500, 880, 1120, 300), QStringLiteral("Scope file name"));
+    button(f_.cmdSave[0], mem, R(1660, 880, 540, 300), {}, QStringLiteral("Save waveform"));
+    button(f_.cmdLoad[0], mem, R(2220, 880, 540, 300), {}, QStringLiteral("Load waveform"));
+}
+
+void MainWindow::buildMeter(QWidget* parent) {
+    QWidget* dmm = new QFrame(parent);
+    auto& pic = f_.picDmm;
+    bind(pic, dmm, {}, [dmm, &pic] { dmm->setAccessibleName(pic.name); });
+    // The meter display: the surface's own display list on black, with the reading.
+    const Rect lcdRect = R(120, 60, 4455, 1140);
+    auto* lcd = new PictureWidget(pic, dmm, QPoint(lcdRect.left, lcdRect.top));
+    lcd->setGeometry(scale_.rect(lcdRect));
+    lcd->setObjectName(QStringLiteral("picDmm.display"));
+    pictures_.push_back(lcd);
+    auto* reading = static_cast<QLabel*>(label(f_.dmmMrdg, lcd, R(120, 60, 3300, 1020), LabelPlace::Display));
+    QFont big(font());
+    big.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    big.setPointSizeF(30);
+    big.setBold(true);
+    reading->setFont(big);
+    reading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* range = static_cast<QLabel*>(label(f_.dmmMrge, lcd, R(3480, 560, 900, 480), LabelPlace::Display));
+    QFont mid(font());
+    mid.setPointSizeF(13);
+    mid.setBold(true);
+    range->setFont(mid);
+    range->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    for (int i = 0; i < 8; ++i) option(f_.optFun[i], dmm, R(120 + i * 560, 1290, 540, 280));
+    checkBox(f_.chkDmAt, dmm, R(120, 1650, 800, 280));
+    staticText(QStringLiteral("Range"), dmm, R(1000, 1665, 500, 255));
+    button(f_.mrgUD[0], dmm, R(1520, 1640, 420, 300), QStringLiteral("\u25BC"), QStringLiteral("Range Down"));
+    button(f_.mrgUD[1], dmm, R(1960, 1640, 420, 300), QStringLiteral("\u25B2"), QStringLiteral("Range Up"));
+
+    // Lower part: the logger panel, the statistics panel or the setting panel.
+    const Rect lower = R(120, 2020, 4455, 1420);
+    QWidget* log = panel(f_.picSwin[0], dmm, lower, PanelLook::Frame);
+    for (int i = 0; i < 4; ++i) label(f_.lblSrdg[i], log, R(60, 60 + i * 340, 1500, 255));
+    option(f_.optLog[0], log, R(1620, 50, 800, 255));
+    option(f_.optLog[1], log, R(2440, 50, 800, 255));
+    for (int i = 0; i < 3; ++i) textBox(f_.txtLog[i], log, R(1620, 30 + (i + 1) * 340, 1000, 300), displayText(f_.lblSrdg[i + 1].caption()));
+    QWidget* stm = panel(f_.picStm, log, R(1620, 1040, 1620, 320), PanelLook::Plain);
+    button(f_.cmdSud[0], stm, R(0, 0, 300, 300), {}, QStringLiteral("Shorter span"));
+    label(f_.lblStm, stm, R(340, 30, 900, 255));
+    button(f_.cmdSud[1], stm, R(1280, 0, 300, 300), {}, QStringLiteral("Longer span"));
+    button(f_.cmdLog[0], log, R(3300, 40, 1050, 300));
+    checkBox(f_.chkLog1, log, R(3300, 380, 1050, 300));
+    checkBox(f_.chkLog0, log, R(3300, 720, 1050, 300));
+    button(f_.cmdLog[1], log, R(3300, 1060, 1050, 300));
+
+    QWidget* stats = panel(f_.picSwin[1], dmm, lower, PanelLook::Frame);
+    for (int i = 0; i < 5; ++i) {
+        label(f_.lblXrdg[i], stats, R(60, 60 + i * 270, 1700, 255));
+        label(f_.lblYdg[i], stats, R(1800, 60 + i * 270, 1400, 255));
+    }
+    button(f_.cmdSub[0], stats, R(3300, 40, 1050, 300));
+    checkBox(f_.chkSub, stats, R(3300, 380, 1050, 300));
+    checkBox(f_.chkHold, stats, R(3300, 740, 1050, 255));
+    button(f_.cmdSetup, stats, R(3300, 1060, 1050, 300));
+
+    QWidget* set = panel(f_.picSet, dmm, lower, PanelLook::Frame);
+    label(f_.lblSet[0], set, R(60, 130, 1200, 255));
+    textBox(f_.txtSet[0], set, R(1300, 100, 1500, 300), QStringLiteral("Reference or HI limit"));
+    label(f_.lblSet[1], set, R(60, 530, 1200, 255));
+    textBox(f_.txtSet[1], set, R(1300, 500, 1500, 300), QStringLiteral("LO limit"));
+    button(f_.cmdSet[0], set, R(3300, 100, 1050, 300));
+    button(f_.cmdSet[1], set, R(3300, 500, 1050, 300));
+}
+
+void MainWindow::buildLogger(QWidget* page) {
+    QWidget* pan = panel(f_.panDlog, page, {}, PanelLook::Frame);
+    auto* title = static_cast<QLabel*>(label(f_.lblDttl, pan, R(120, 90, 1800, 255)));
+    f_.lblDttl.bold = true;
+    title->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    staticText(QStringLiteral("Display Mode"), pan, R(2000, 90, 1000, 255));
+    comboBox(f_.cmbDmod, pan, R(3000, 60, 1900, 315));
+    buildGrid(pan, R(120, 460, 4815, 3080));
+
+    QWidget* trd = panel(f_.panTrd, pan, R(120, 430, 4815, 3140), PanelLook::Plain);
+    QWidget* plot = picture(f_.picTrd, trd, {});
+    // Scale labels beside the frame's dotted lines and below it.
+    const Rect places[8] = {R(60, 1170, 660, 255),  R(60, 570, 660, 255),   R(60, 1770, 660, 255),
+                            R(2700, 2420, 700, 255), R(3400, 2420, 700, 255), R(0, 0, 0, 0),
+                            R(750, 2420, 700, 255),  R(1450, 2420, 900, 255)};
+    for (int i = 0; i < 8; ++i) {
+        QWidget* l = label(f_.vdtrd[i], plot, places[i], LabelPlace::Picture);
+        if (i <= 2) static_cast<QLabel*>(l)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    progress(f_.barTrd, trd, R(0, 3030, 4670, 100));
+
+    staticText(QStringLiteral("File:"), pan, R(120, 3710, 380, 255));
+    textBox(f_.txtFn[1], pan, R(500, 3680, 1200, 300), QStringLiteral("Logger file name"));
+    button(f_.cmdSave[1], pan, R(1740, 3680, 600, 300), {}, QStringLiteral("Save log"));
+    button(f_.cmdLoad[1], pan, R(2380, 3680, 600, 300), {}, QStringLiteral("Load log"));
+    button(f_.cmdLprt, pan, R(3020, 3680, 600, 300));
+    option(f_.optFmt[0], pan, R(3720, 3700, 560, 255));
+    option(f_.optFmt[1], pan, R(4300, 3700, 560, 255));
+}
+
+}  // namespace rovozo::ui

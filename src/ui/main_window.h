@@ -1,0 +1,107 @@
+#pragma once
+// The Qt view of the main window: one standard widget per control model of MainForm,
+// placed at its twip geometry. Each model's observer mirrors it into its widget with
+// the widget's signals blocked; each user action goes back through the model's user
+// calls (userClick, setValue, setText, userSelect...), which raise the handlers. The
+// view never calls the program's logic, except the close request.
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app_context.h"
+#include "ui/view_support.h"
+
+class QLabel;
+class QStatusBar;
+class QTabBar;
+class QTableView;
+class QTimer;
+
+namespace rovozo::ui {
+
+class GridTableModel;
+class PictureWidget;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The widget that shows a control model (nullptr for a model the view does not show).
+    QWidget* widgetOf(const Control& model) const;
+    PictureWidget* pictureOf(const PictureSurface& model) const;
+    QTabBar* tabBar() const { return tabBar_; }
+    QTableView* gridView() const { return gridView_; }
+    GridTableModel* gridModel() const { return gridModel_; }
+    QLabel* statusPanel(int n) const;
+    // Writes the date and the time into status panels 4 and 5 (a timer calls it each second).
+    void refreshClock();
+    // Repaints the picture widgets whose display list changed (a short timer calls it).
+    void pollPictures();
+    const TwipScale& scale() const { return scale_; }
+
+    // Client size in twips; the outer size adds the frame of the window manager.
+    static constexpr int ClientWidthTwips = 10755;
+    static constexpr int ClientHeightTwips = 5325;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Binding {
+        Control* model;
+        QWidget* widget;
+        Rect design;  // used where the model holds no geometry of its own
+        std::function<void()> sync;
+    };
+    enum class LabelPlace { Panel, Picture, Display };
+    enum class PanelLook { Frame, Group, Plain };
+
+    Binding& bind(Control& m, QWidget* w, const Rect& design, std::function<void()> specific);
+    void syncCommon(const Binding& b);
+    QRect placeOf(const Binding& b) const;
+
+    QWidget* panel(Panel& m, QWidget* parent, const Rect& design, PanelLook look);
+    QWidget* titleBar(Panel& m, QWidget* parent);
+    QWidget* button(Button& m, QWidget* parent, const Rect& design, const QString& glyph = {},
+                    const QString& accessible = {});
+    QWidget* checkBox(CheckBox& m, QWidget* parent, const Rect& design);
+    QWidget* option(OptionButton& m, QWidget* parent, const Rect& design);
+    QWidget* label(Label& m, QWidget* parent, const Rect& design, LabelPlace place = LabelPlace::Panel);
+    QWidget* textBox(TextBox& m, QWidget* parent, const Rect& design, const QString& accessible = {});
+    QWidget* comboBox(ComboBox& m, QWidget* parent, const Rect& design);
+    QWidget* slider(Slider& m, QWidget* parent, const Rect& design);
+    QWidget* progress(ProgressBar& m, QWidget* parent, const Rect& design);
+    QWidget* lamp(Lamp& m, QWidget* parent, const Rect& design);
+    PictureWidget* picture(PictureSurface& m, QWidget* parent, const Rect& design, QPoint origin = {});
+    QLabel* staticText(const QString& text, QWidget* parent, const Rect& design);
+    void buildTabs();
+    void buildStatusBar();
+    void buildGrid(QWidget* parent, const Rect& design);
+    void buildScopeScreen(QWidget* parent);
+    void buildScopeControls(QWidget* page);
+    void buildMeter(QWidget* parent);
+    void buildLogger(QWidget* page);
+
+    AppContext& ctx_;
+    MainForm& f_;
+    TwipScale scale_;
+    std::vector<std::unique_ptr<Binding>> bindings_;
+    std::unordered_map<const Control*, Binding*> byModel_;
+    std::vector<PictureWidget*> pictures_;
+    QTabBar* tabBar_ = nullptr;
+    QWidget* tabPage_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::vector<QLabel*> statusPanels_;
+    QTableView* gridView_ = nullptr;
+    GridTableModel* gridModel_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+    QTimer* pictureTimer_ = nullptr;
+    QObject* keyClicker_ = nullptr;
+};
+
+}  // namespace rovozo::ui

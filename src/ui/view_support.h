@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the widgets of the view: twips to device-independent pixels,
+// model colours to QColor, captions to display text.
+#include <QColor>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+
+#include <cmath>
+
+#include "platform/color.h"
+#include "platform/controls.h"
+
+class QWidget;
+
+namespace rovozo::ui {
+
+constexpr double TwipsPerInch = 1440.0;
+
+// Twips -> device-independent pixels at a logical DPI (96 dpi: 15 twips per pixel).
+struct TwipScale {
+    double dpiX = 96.0, dpiY = 96.0;
+    double fx(double twips) const { return twips * dpiX / TwipsPerInch; }
+    double fy(double twips) const { return twips * dpiY / TwipsPerInch; }
+    int x(int twips) const { return static_cast<int>(std::lround(fx(twips))); }
+    int y(int twips) const { return static_cast<int>(std::lround(fy(twips))); }
+    QRect rect(const Rect& r) const {
+        // Convert the edges, not the size, so neighbouring controls never overlap by rounding.
+        const int l = x(r.left), t = y(r.top);
+        return QRect(l, t, x(r.left + r.width) - l, y(r.top + r.height) - t);
+    }
+    static TwipScale of(const QWidget* w);
+};
+
+// 0x00BBGGRR to QColor; the two system colours come from the palette.
+QColor toQColor(Color c, const QPalette& palette = QPalette());
+
+// A caption as shown: "&&" is a literal ampersand, a single "&" marks a mnemonic and
+// is not shown (the labels of the window show "DMM && Logger" as "DMM & Logger").
+QString displayText(const QString& caption);
+
+}  // namespace rovozo::ui
