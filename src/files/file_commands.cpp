@@ -1,13 +1,266 @@
 #include "files/file_commands.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include "app/app_context.h"
+#include "files/cell_text.h"
+#include "files/spreadsheet.h"
+#include "logger/sampling.h"
+#include "logger/trend_plot.h"
+#include "platform/codepage.h"
+#include "scope/waveform.h"
+#include "scope/wfm_file.h"
 
 namespace rovozo {
 
-FileCommands::FileCommands(AppContext& ctx) : ctx_(ctx) {}
+namespace {
 
-void FileCommands::cmdSave_Click(int) {}
+constexpr int kFileNotFound = 53;
+constexpr int kBadFileName = 52;
+constexpr int kInputPastEnd = 62;
+constexpr int kTypeMismatch = 13;
+constexpr int kPathFileAccess = 75;
+constexpr int kDiskFull = 61;
 
-void FileCommands::cmdLoad_Click(int) {}
+QString cell(const Grid& g, int r, int c) {
+    return r < g.rows() && c < g.cols() ? g.textMatrix(r, c) : QString();
+}
+
+// A name typed into the box must stay a file name inside the program folder.
+bool validName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+FileCommands::FileCommands(AppContext& ctx) : ctx_(ctx) {
+    for (int i = 0; i < 2; ++i) {
+        ctx_.form.cmdSave[i].onClick = [this, i] { cmdSave_Click(i); };
+        ctx_.form.cmdLoad[i].onClick = [this, i] { cmdLoad_Click(i); };
+    }
+}
+
+QString FileCommands::stamp() const {
+    return ctx_.svc.clock->now().toString(QStringLiteral("yyMMdd_HHmmss"));
+}
+
+QString FileCommands::baseName(const QString& chosenPath) {
+    qsizetype cut = std::max(chosenPath.lastIndexOf(QLatin1Char('/')), chosenPath.lastIndexOf(QLatin1Char('\\')));
+    QString name = chosenPath.mid(cut + 1);
+    qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString FileCommands::pathFor(const QString& name, const QString& extension) const {
+    return ctx_.link.ProgramFolder + QLatin1Char('/') + name + extension;
+}
+
+QString FileCommands::errorMessage(const FileError& e) {
+    return QStringLiteral("Error #: ") + QString::number(e.number) + QStringLiteral("\r\nDescription : ") +
+           e.description + QStringLiteral("\r\n\r\n");
+}
+
+void FileCommands::inform(const QString& text) {
+    ctx_.svc.dialogs->message(text, ctx_.form.frmMain.caption(), MsgIcon::None, MsgButtons::Ok);
+}
+
+void FileCommands::fail(const FileError& e) { inform(errorMessage(e)); }
+
+// ---- Save ----
+
+void FileCommands::cmdSave_Click(int index) {
+    if (index == 0) saveScope();
+    else if (index == 1) saveLogger();
+}
+
+void FileCommands::saveScope() {
+    auto& box = ctx_.form.txtFn[0];
+    if (box.text().isEmpty()) box.setText(QStringLiteral("Wfm_") + stamp());
+    // The next waveform frame is written under the name then in the box.
+    ctx_.scope.WfmSavePending = true;
+}
+
+QByteArray FileCommands::logText() const {
+    const Grid& g = ctx_.form.grdLog;
+    QString text;
+    for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) {
+        text += cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) + QLatin1Char('\t') +
+                cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) + QStringLiteral("\r\n");
+    }
+    return codepage::encode(text);
+}
+
+void FileCommands::saveLogger() {
+    auto& f = ctx_.form;
+    auto& box = f.txtFn[1];
+    if (f.cmbDmod.listIndex() != 0) {
+        // A trend mode: the trend file, once the plot is complete.
+        if (box.text().isEmpty()) box.setText(QStringLiteral("Trd_") + stamp());
+        if (f.barTrd.value() == TrendPlot::LastPoint) ctx_.trend->saveTrd();
+        return;
+    }
+    if (!f.optFmt[0].value()) {
+        // The workbook; its export shows its own messages.
+        QString path = pathFor(box.text(), QStringLiteral(".xls"));
+        ctx_.spreadsheet->Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1,
+                                         f.grdLog.cols() - 1, false);
+        f.StatusBar1.setPanel(1, path);
+        return;
+    }
+    if (box.text().isEmpty()) box.setText(QStringLiteral("Log_") + stamp());
+    QString path = pathFor(box.text(), QStringLiteral(".txt"));
+    if (cell(f.grdLog, 1, 0).isEmpty()) {
+        inform(QStringLiteral("None Data. Please check again!! "));
+        return;
+    }
+    if (!validName(box.text())) {
+        fail({kBadFileName, QStringLiteral("Bad file name: ") + box.text()});
+        return;
+    }
+    // The old file is replaced only by a complete new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        fail({kPathFileAccess, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString())});
+        return;
+    }
+    QByteArray bytes = logText();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        QString why = file.errorString();
+        file.cancelWriting();
+        fail({kDiskFull, QStringLiteral("Cannot write %1: %2").arg(path, why)});
+        return;
+    }
+    f.StatusBar1.setPanel(1, path);
+    inform(QStringLiteral("Complete Text file: \r\n") + path);
+}
+
+// ---- Load ----
+
+void FileCommands::cmdLoad_Click(int index) {
+    if (index != 0 && index != 1) return;
+    auto& f = ctx_.form;
+    QString filter, ext;
+    if (f.panScon.visible()) {
+        filter = QStringLiteral("Scope Data File(*.wfm)|*.wfm"); ext = QStringLiteral("wfm");
+    } else if (f.panTrd.visible()) {
+        filter = QStringLiteral("Trend Data File(*.trd)|*.trd"); ext = QStringLiteral("trd");
+    } else if (f.optFmt[0].value()) {
+        filter = QStringLiteral("Logger Data Text File(*.txt)|*.txt"); ext = QStringLiteral("txt");
+    } else {
+        filter = QStringLiteral("Logger Data Excel File(*.xls)|*.xls"); ext = QStringLiteral("xls");
+    }
+    auto chosen = ctx_.svc.dialogs->openFile(filter, ext);
+    if (!chosen) return;  // Cancel changes nothing
+    QString base = baseName(*chosen);
+    f.txtFn[index].setText(base);
+    if (index == 0) loadScope(base);
+    else if (f.panTrd.visible()) loadTrend(base);
+    else if (f.optFmt[0].value()) loadText(base);
+    else loadWorkbook(base);
+}
+
+void FileCommands::loadScope(const QString& base) {
+    QString path = pathFor(base, QStringLiteral(".wfm"));
+    if (!QFileInfo::exists(path)) {
+        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+        return;
+    }
+    wfm::ParseResult rec = wfm::readFile(path);
+    if (!rec.ok) {
+        fail({kTypeMismatch, rec.error});
+        return;
+    }
+    std::copy(rec.bytes.begin(), rec.bytes.end(), ctx_.ch.RxBuf.begin());
+    // Stop polling so that the next frame does not replace the loaded waveform.
+    if (ctx_.form.cmdStart.caption() == QLatin1String("Stop")) ctx_.sampling->cmdStart_Click();
+    ctx_.ch.RxUpdate = true;
+    ctx_.form.chkMld.setValue(0);
+    ctx_.waveform->dspWfm();
+    ctx_.ch.RxUpdate = false;
+}
+
+void FileCommands::loadTrend(const QString& base) {
+    ctx_.trend->restart();
+    QString path = pathFor(base, QStringLiteral(".trd"));
+    if (!QFileInfo::exists(path)) {
+        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+        return;
+    }
+    QString why;
+    if (!ctx_.trend->loadTrd(path, &why)) fail({kTypeMismatch, why.isEmpty() ? path : why});
+}
+
+void FileCommands::loadText(const QString& base) {
+    Grid& g = ctx_.form.grdLog;
+    g.clear();
+    QString path = pathFor(base, QStringLiteral(".txt"));
+    QFile file(path);
+    if (!file.exists()) {
+        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail({kPathFileAccess, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString())});
+        return;
+    }
+    int r = 0;
+    QByteArray line;
+    bool pendingCr = false;
+    auto takeLine = [&]() -> std::optional<FileError> {
+        QStringList fields = codepage::decode(line).split(QLatin1Char('\t'));
+        line.clear();
+        if (fields.size() < 4)
+            return FileError{kInputPastEnd, QStringLiteral("Line %1 of %2 has fewer than four TAB-separated fields.")
+                                                .arg(r + 1).arg(path)};
+        if (r >= MaxLoadedRows)
+            return FileError{kTypeMismatch, QStringLiteral("%1 has more lines than the log grid holds; the first %2 "
+                                                           "were loaded.").arg(path).arg(MaxLoadedRows)};
+        if (g.cols() < 4) g.setCols(4);
+        for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, fields[c]);
+        ++r;
+        if (g.rows() <= r) g.setRows(r + 1);
+        return std::nullopt;
+    };
+    // Lines end at CR LF, CR or LF; a last line without an ending counts too.
+    char buf[16384];
+    for (;;) {
+        qint64 n = file.read(buf, sizeof buf);
+        if (n < 0) {
+            fail({kPathFileAccess, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString())});
+            return;
+        }
+        if (n == 0) break;
+        for (qint64 i = 0; i < n; ++i) {
+            char ch = buf[i];
+            if (pendingCr) {
+                pendingCr = false;
+                if (ch == '\n') continue;
+            }
+            if (ch == '\r' || ch == '\n') {
+                pendingCr = ch == '\r';
+                if (auto e = takeLine()) { fail(*e); return; }
+                continue;
+            }
+            if (line.size() >= MaxTextLine) {
+                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 is too long.").arg(r + 1).arg(path)});
+                return;
+            }
+            line.append(ch);
+        }
+    }
+    if (!line.isEmpty())
+        if (auto e = takeLine()) { fail(*e); return; }
+    file.close();
+    ctx_.beep();
+}
+
+void FileCommands::loadWorkbook(const QString& base) {
+    Grid& g = ctx_.form.grdLog;
+    g.clear();
+    ctx_.spreadsheet->Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), g, 1, 4);
+    ctx_.beep();
+}
 
 }  // namespace rovozo

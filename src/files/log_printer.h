@@ -1,6 +1,8 @@
 #pragma once
-// Printing the log grid (and clearing the trend plot in trend mode).
+// The print button under the log grid: prints the log on the printer service, or,
+// in trend mode (caption "Clr"), restarts the trend plot.
 #include <QString>
+#include <QStringList>
 
 namespace rovozo {
 
@@ -11,7 +13,14 @@ public:
     explicit LogPrinter(AppContext& ctx);
     void cmdLprt_Click();
 
+    // The printed lines: from the heading row until the first row without a reading,
+    // or right after the end-of-data record; times as hh:mm:ss, columns TAB-separated.
+    QStringList logLines() const;
+
 private:
+    void printLog();
+    void tell(const QString& text);
+
     AppContext& ctx_;
 };
 

@@ -1,9 +1,170 @@
 #include "files/spreadsheet.h"
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
 #include "app/app_context.h"
+#include "files/cell_text.h"
+#include "files/file_commands.h"
+#include "platform/xls_reader.h"
+#include "platform/xls_writer.h"
 
 namespace rovozo {
 
+namespace {
+
+// Sets one sheet cell from a grid text the way a spreadsheet takes a typed value.
+void putValue(xls::Workbook& wb, int row, int col, const QString& text, bool bold) {
+    if (auto n = celltext::readNumber(text)) {
+        wb.setNumber(row, col, *n, bold);
+    } else if (auto t = celltext::readTimeOnly(text)) {
+        wb.setTime(row, col, t->msecsSinceStartOfDay() / 86'400'000.0, bold);
+    } else {
+        wb.setText(row, col, text, bold);
+    }
+}
+
+// One imported cell as the grid's text: `role` 0 = record number, 1 = time, 2 = other.
+QString importText(const xls::CellValue& v, int role) {
+    using K = xls::CellValue::Kind;
+    switch (v.kind) {
+    case K::Empty: return {};
+    case K::Number:
+        return role == 0 ? celltext::recordNumber(v.number) : celltext::generalNumber(v.number);
+    case K::Text:
+        if (role == 0) return celltext::asRecordNumber(v.text);
+        if (role == 1) return celltext::asTimeOfDay(v.text);
+        return v.text;
+    case K::Time:
+    case K::DateTime:
+        return role == 1 ? celltext::asTimeOfDay(v.text) : v.text;
+    case K::Date:
+        return role == 1 ? QStringLiteral("00:00:00") : v.text;
+    }
+    return {};
+}
+
+}  // namespace
+
 Spreadsheet::Spreadsheet(AppContext& ctx) : ctx_(ctx) {}
+
+void Spreadsheet::message(const QString& text, const QString& title, int icon) {
+    ctx_.svc.dialogs->message(text, title, static_cast<MsgIcon>(icon), MsgButtons::Ok);
+}
+
+void Spreadsheet::fillWorkbook(xls::Workbook& wb, const Grid& grid, int firstRow, int firstCol, int lastRow,
+                               int lastCol) {
+    // Headings in sheet row 1; the filled block around A1 is made bold.
+    bool bold = true;
+    for (int c = firstCol; c <= lastCol; ++c) {
+        QString h = grid.textMatrix(0, c);
+        if (h.isEmpty()) bold = false;
+        putValue(wb, 0, c - firstCol, h, bold);
+    }
+    int k = 1;
+    for (int r = firstRow; r <= lastRow; ++r, ++k)
+        for (int c = firstCol; c <= lastCol; ++c) putValue(wb, k, c - firstCol, grid.textMatrix(r, c), false);
+}
+
+bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const QString& path, int firstRow,
+                                 int firstCol, int lastRow, int lastCol, bool openAfterSaving) {
+    const QString appTitle = owner.frmMain.caption();
+    Grid* grid = gridName == owner.grdLog.name ? &owner.grdLog : nullptr;
+    if (!grid) {
+        message(QStringLiteral("Can not find the file"), QStringLiteral("Error !!"), int(MsgIcon::None));
+        return false;
+    }
+    if (QFileInfo::exists(path)) {
+        message(path + QStringLiteral(" is Exist."), QStringLiteral("INFORMATION"), int(MsgIcon::Information));
+        return false;
+    }
+    if (grid->rows() < 2 || grid->cols() < 1 || grid->textMatrix(1, 0).isEmpty()) {
+        message(QStringLiteral("None Data. Please check again!! "), appTitle, int(MsgIcon::None));
+        return false;
+    }
+    // Numbered like the traditional file errors: 9 range, 52 bad name, 75 access, 61 write.
+    auto failure = [&](int number, const QString& why) {
+        message(why, QString::number(number), int(MsgIcon::None));
+        return false;
+    };
+    if (firstCol < 0 || lastCol >= grid->cols() || firstCol > lastCol || firstRow < 1 || lastRow >= grid->rows() ||
+        firstRow > lastRow + 1)
+        return failure(9, QStringLiteral("The rows or columns to export lie outside the grid."));
+    if (lastRow - firstRow + 2 > xls::MaxRows || lastCol - firstCol + 1 > xls::MaxCols)
+        return failure(9, QStringLiteral("The grid has more rows or columns than a workbook holds (%1 rows, %2 "
+                                         "columns).").arg(xls::MaxRows).arg(xls::MaxCols));
+    QString name = QFileInfo(path).fileName();
+    if (path.contains(QChar(0)) || name.isEmpty())
+        return failure(52, QStringLiteral("Bad file name: ") + path);
+    QByteArray bytes;
+    try {
+        xls::Workbook wb;
+        fillWorkbook(wb, *grid, firstRow, firstCol, lastRow, lastCol);
+        bytes = wb.toBytes();
+    } catch (const xls::XlsError& e) {
+        return failure(9, QString::fromUtf8(e.what()));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(75, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        QString why = file.errorString();
+        file.cancelWriting();
+        return failure(61, QStringLiteral("Cannot write %1: %2").arg(path, why));
+    }
+    message(QStringLiteral("Complete Excel file: ") + path, appTitle, int(MsgIcon::None));
+    if (openAfterSaving) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int intStartExcelCol,
+                                 int intEndExcelCol) {
+    QFileInfo info(strFileName);
+    if (!info.exists() || !info.isFile()) {
+        message(strFileName + QStringLiteral("\r\n 파일이 존재하지 않습니다."), QStringLiteral("파일 찾기"),
+                int(MsgIcon::Exclamation));
+        return false;
+    }
+    Window& owner = ctx_.form.frmMain;
+    owner.busyPointer = true;
+    auto fail = [&](const QString& why) {
+        owner.busyPointer = false;
+        message(why, QStringLiteral("Error!!"), int(MsgIcon::Critical));
+        return false;
+    };
+    if (intStartExcelCol < 1 || intEndExcelCol > 26 || intStartExcelCol > intEndExcelCol)
+        return fail(QStringLiteral("The columns to import must lie between A and Z."));
+    if (info.size() > MaxWorkbookBytes)
+        return fail(QStringLiteral("%1 is too large for a logger workbook.").arg(strFileName));
+    xls::Reader book;
+    if (!book.open(strFileName)) return fail(book.error());
+
+    grdList.setRows(15);
+    const unsigned firstCol = static_cast<unsigned>(intStartExcelCol - 1);
+    for (int n = 1;; ++n) {
+        if (book.cell(static_cast<unsigned>(n - 1), firstCol).kind == xls::CellValue::Kind::Empty) break;
+        if (n > FileCommands::MaxLoadedRows)
+            return fail(QStringLiteral("%1 has more rows than the log grid holds; the first %2 were loaded.")
+                            .arg(strFileName).arg(FileCommands::MaxLoadedRows));
+        if (celltext::leadingNumber(grdList.tag) == 0.0) {
+            // First import into this grid: it takes the imported columns.
+            grdList.clear();
+            grdList.setCols(intEndExcelCol - intStartExcelCol + 1);
+            grdList.setRows(2);
+            grdList.tag = QStringLiteral("1");
+        }
+        if (grdList.rows() <= n) grdList.setRows(n + 1);
+        for (int col = intStartExcelCol; col <= intEndExcelCol; ++col) {
+            int gridCol = col - intStartExcelCol;
+            if (gridCol >= grdList.cols()) break;
+            auto v = book.cell(static_cast<unsigned>(n - 1), static_cast<unsigned>(col - 1));
+            grdList.setTextMatrix(n - 1, gridCol, importText(v, std::min(col - intStartExcelCol, 2)));
+        }
+    }
+    owner.busyPointer = false;
+    return true;
+}
 
 }  // namespace rovozo
