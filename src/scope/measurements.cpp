@@ -1,0 +1,150 @@
+#include "scope/measurements.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rovozo::measure {
+
+namespace {
+
+constexpr std::array<double, 13> kVolts = {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+constexpr std::array<double, 4> kOhms = {2e3, 20e3, 200e3, 2e6};
+constexpr std::array<double, 21> kSeconds = {1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e-6, 0.1e-3,
+                                             0.2e-3, 0.5e-3, 1e-3, 2e-3, 5e-3, 10e-3, 20e-3,
+                                             50e-3, 0.1, 0.2, 0.5, 1, 2, 5};
+
+constexpr int kHeaderDfn = 7, kHeaderVda = 9, kHeaderHdv = 13, kHeaderVpa = 15;  // offsets
+constexpr int kSamplesA = 29, kSamplesB = 154;
+constexpr int kSuppressed = 240;
+
+std::optional<int> hexCode(const std::uint8_t* p) {
+    int value = 0;
+    for (int i = 0; i < 2; ++i) {
+        int c = p[i], d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else return std::nullopt;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+template <size_t N>
+std::optional<double> at(const std::array<double, N>& table, int code) {
+    if (code < 0 || code >= static_cast<int>(N)) return std::nullopt;
+    return table[static_cast<size_t>(code)];
+}
+
+}  // namespace
+
+std::optional<double> voltsPerDivision(int code) { return at(kVolts, code); }
+std::optional<double> ohmsPerDivision(int code) { return at(kOhms, code); }
+std::optional<double> secondsPerDivision(int code) { return at(kSeconds, code); }
+
+RecordScales scalesOf(const std::uint8_t* record) {
+    RecordScales scales;
+    // The function digit (second character of the dfn code) 2 or 3 is resistance or
+    // continuity: channel A is in ohms and channel B is not shown.
+    const int fn = record[kHeaderDfn + 1];
+    const bool ohm = fn == '2' || fn == '3';
+    for (int ch = 0; ch < 2; ++ch) {
+        auto vd = hexCode(record + kHeaderVda + 2 * ch);
+        auto pos = hexCode(record + kHeaderVpa + 2 * ch);
+        if (!vd || !pos) continue;
+        if (ohm && ch == 1) continue;
+        auto perDiv = ohm ? ohmsPerDivision(*vd & 15) : voltsPerDivision(*vd & 15);
+        if (!perDiv) continue;
+        ChannelScale s;
+        s.unitsPerDiv = *perDiv;
+        s.zeroSample = *pos - 13.0 / 3.0;
+        s.unit = ohm ? QStringLiteral("Ω") : QStringLiteral("V");
+        scales.channel[ch] = s;
+    }
+    if (auto tb = hexCode(record + kHeaderHdv)) {
+        if (auto sec = secondsPerDivision(*tb & 31)) scales.secondsPerPoint = *sec / PointsPerDivision;
+    }
+    return scales;
+}
+
+double sampleToValue(int sample, const ChannelScale& scale) {
+    // Larger samples lie lower on the screen.
+    return (scale.zeroSample - sample) / SamplesPerDivision * scale.unitsPerDiv;
+}
+
+std::optional<Measurements> measureChannel(const std::uint8_t* record, int channel) {
+    if (channel < 0 || channel > 1) return std::nullopt;
+    const RecordScales scales = scalesOf(record);
+    if (!scales.channel[channel]) return std::nullopt;
+    const ChannelScale& scale = *scales.channel[channel];
+    const std::uint8_t* samples = record + (channel == 0 ? kSamplesA : kSamplesB);
+
+    std::array<double, Points> v{};
+    std::array<bool, Points> used{};
+    int n = 0;
+    double lo = 0, hi = 0, sum = 0, sumSq = 0;
+    for (int k = 0; k < Points; ++k) {
+        if (channel == 0 && samples[k] == kSuppressed) continue;
+        const double x = sampleToValue(samples[k], scale);
+        v[k] = x;
+        used[k] = true;
+        if (n == 0) lo = hi = x;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+        sum += x;
+        sumSq += x * x;
+        ++n;
+    }
+    if (n == 0) return std::nullopt;
+
+    Measurements m;
+    m.unit = scale.unit;
+    m.peakToPeak = hi - lo;
+    m.mean = sum / n;
+    m.rms = std::sqrt(sumSq / n);
+
+    // Rising crossings of the mid level, with hysteresis of a tenth of the swing so
+    // that one sample of noise does not count as a crossing. Needs a swing of at
+    // least two sample units to mean anything.
+    const double unit = scale.unitsPerDiv / SamplesPerDivision;
+    if (scales.secondsPerPoint && m.peakToPeak >= 2 * unit) {
+        const double mid = (hi + lo) / 2, hyst = m.peakToPeak / 10;
+        std::vector<double> crossings;
+        bool armed = false;
+        int prev = -1;
+        for (int k = 0; k < Points; ++k) {
+            if (!used[k]) { prev = -1; continue; }
+            if (v[k] < mid - hyst) armed = true;
+            if (armed && prev >= 0 && v[prev] < mid && v[k] >= mid) {
+                // Interpolate where the segment meets the mid level.
+                const double t = prev + (mid - v[prev]) / (v[k] - v[prev]) * (k - prev);
+                crossings.push_back(t);
+                armed = false;
+            }
+            prev = k;
+        }
+        if (crossings.size() >= 2) {
+            const double points = (crossings.back() - crossings.front()) / (crossings.size() - 1);
+            m.period = points * *scales.secondsPerPoint;
+            m.frequency = 1.0 / *m.period;
+        }
+    }
+    return m;
+}
+
+QString formatValue(double value, const QString& unit) {
+    struct Prefix { double scale; const char* name; };
+    static const Prefix prefixes[] = {{1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+    const double a = std::fabs(value);
+    if (a == 0) return QStringLiteral("0") + unit;
+    for (const auto& p : prefixes) {
+        if (a >= p.scale * 0.9995 || p.scale == 1e-9) {
+            const double x = value / p.scale;
+            const int decimals = std::fabs(x) >= 99.95 ? 0 : std::fabs(x) >= 9.995 ? 1 : 2;
+            return QString::number(x, 'f', decimals) + QLatin1String(p.name) + unit;
+        }
+    }
+    return QString::number(value) + unit;
+}
+
+}  // namespace rovozo::measure
