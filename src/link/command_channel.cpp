@@ -32,7 +32,12 @@ QString trimBlanks(const QString& s) {
 
 }  // namespace
 
-CommandChannel::CommandChannel(AppContext& ctx) : ctx_(ctx) {}
+CommandChannel::CommandChannel(AppContext& ctx) : ctx_(ctx) {
+    // The subsystems are created after the channel; look them up at call time.
+    onWaveformFrame = [this] { ctx_.waveform->scopeDraw(); };
+    onLoggerFrame = [this] { ctx_.logFrames->dspLog(); };
+    onToken = [this](const QString& token) { ctx_.replies->dspSinf(token); };
+}
 
 void CommandChannel::transKcmd(const QString& cmd) {
     ctx_.beep();
@@ -81,9 +86,9 @@ void CommandChannel::procRxd() {
         QString key;
         if (count >= 5) key = codepage::decode(ch.RxBuf.data() + 1, 3);
         if (key == QLatin1String("drs") || key == QLatin1String("mem")) {
-            ctx_.waveform->scopeDraw();
+            if (onWaveformFrame) onWaveformFrame();
         } else if (key == QLatin1String("lgd")) {
-            ctx_.logFrames->dspLog();
+            if (onLoggerFrame) onLoggerFrame();
         } else if (key == QLatin1String("afn")) {
             ctx_.form.panAfn.setCaption(afnName(ch.RxBuf.data(), count));
         } else {
@@ -106,14 +111,14 @@ void CommandChannel::dspRxd() {
     for (QChar c : content) {
         if (c == u',') {
             ch.RxTok = token;
-            guarded([&] { ctx_.replies->dspSinf(token); });
+            guarded([&] { if (onToken) onToken(token); });
             token.clear();
         } else {
             token.append(c);
         }
     }
     ch.RxTok = token;
-    guarded([&] { ctx_.replies->dspSinf(token); });
+    guarded([&] { if (onToken) onToken(token); });
 }
 
 }  // namespace rovozo

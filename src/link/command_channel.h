@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace rovozo {
 
@@ -39,6 +40,12 @@ public:
     // The function name an "afn" frame shows: at most 15 characters from index 5,
     // never reaching the ETX, blanks trimmed at both ends.
     static QString afnName(const std::uint8_t* buf, int count);
+
+    // Where routed frames go; the constructor points them at the waveform handler,
+    // the logger frame handler and the token interpreter.
+    std::function<void()> onWaveformFrame;
+    std::function<void()> onLoggerFrame;
+    std::function<void(const QString&)> onToken;
 
 private:
     AppContext& ctx_;

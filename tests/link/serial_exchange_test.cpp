@@ -1,0 +1,369 @@
+// One serial exchange: frame assembly, status answers, queue, time-out, errors.
+#include <gtest/gtest.h>
+
+#include "link/serial_link.h"
+#include "support/fake_serial.h"
+
+namespace rovozo::test {
+namespace {
+
+const QChar Etx(3);
+QString tok(const char* s) { return QString(s) + Etx; }
+
+class SerialExchange : public ::testing::Test {
+protected:
+    SerialExchange() {
+        rig.captureTokens();
+        rig.ctx.serial->com_open();
+        // Linked-looking window, so the unlinked state can be seen being applied.
+        auto& f = rig.ctx.form;
+        f.cmdBttn[0].setBackColor(colors::LightGreen);
+        f.cmdStart.setCaption("Stop");
+        f.cmdStart.setBackColor(colors::LightGreen);
+        f.tmrInt.setInterval(500);
+        f.tmrInt.setEnabled(true);
+        f.StatusBar1.setPanel(3, "Connected");
+    }
+    void exchange(const char* cmd) { rig.ctx.serial->trans_rs2(cmd); }
+    ChannelState& ch() { return rig.ctx.ch; }
+    MainForm& form() { return rig.ctx.form; }
+    void expectTimeoutMessage(size_t count = 1) {
+        ASSERT_EQ(rig.fs.dialogs.shown.size(), count);
+        const auto& m = rig.fs.dialogs.shown.back();
+        EXPECT_EQ(m.text, "Device Unavailable or Communication Error");
+        EXPECT_EQ(m.title, "Communication Error");
+        EXPECT_EQ(m.icon, MsgIcon::Critical);
+        EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    }
+    void expectUnlinked() {
+        auto& f = form();
+        EXPECT_EQ(f.cmdBttn[0].backColor(), colors::ButtonFace);
+        EXPECT_FALSE(f.SSTab1.enabled());
+        EXPECT_FALSE(f.cmdClock.enabled());
+        EXPECT_FALSE(f.picMscope.enabled());
+        EXPECT_FALSE(f.panDlog.enabled());
+        EXPECT_FALSE(f.panScon.enabled());
+        EXPECT_EQ(f.cmdStart.caption(), "Start");
+        EXPECT_EQ(f.cmdStart.backColor(), colors::ButtonFace);
+        EXPECT_FALSE(f.tmrInt.enabled());
+        EXPECT_EQ(f.StatusBar1.panel(3), "Disconnected");
+        EXPECT_EQ(f.Txled[0].fillColor(), colors::White);
+        EXPECT_EQ(f.Txled[1].fillColor(), colors::White);
+        EXPECT_TRUE(rig.port.isOpen());  // the port stays open
+    }
+
+    SerialRig rig;
+};
+
+TEST_F(SerialExchange, WritesOneFrameAndRoutesTheAnswer) {
+    rig.replies["VDA??"] = {framed("vda:05")};
+    exchange("VDA??");
+    EXPECT_EQ(rig.port.writes, std::vector<QByteArray>{framed("VDA??")});
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+    EXPECT_TRUE(ch().AckRcv);
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_FALSE(ch().TxBusy);
+    EXPECT_FALSE(form().tmrCom.enabled());
+    EXPECT_EQ(rig.wire.expiries, 0);
+    EXPECT_EQ(form().Txled[0].fillColor(), colors::White);
+    EXPECT_EQ(form().Txled[1].fillColor(), colors::White);
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+}
+
+TEST_F(SerialExchange, TimerAndLampsFollowThePhases) {
+    rig.replies["VDA??"] = {framed("vd"), QByteArray("a:05") + etx()};
+    std::vector<std::pair<Color, Color>> lamps;
+    bool timerRanWhileWaiting = false;
+    rig.wire.actAfter(1, [&] {
+        lamps.emplace_back(form().Txled[0].fillColor(), form().Txled[1].fillColor());
+        timerRanWhileWaiting = form().tmrCom.enabled() && form().tmrCom.interval() == 800 && ch().TxBusy;
+    });
+    rig.wire.actAfter(7, [&] { lamps.emplace_back(form().Txled[0].fillColor(), form().Txled[1].fillColor()); });
+    exchange("VDA??");
+    EXPECT_TRUE(timerRanWhileWaiting);
+    ASSERT_EQ(lamps.size(), 2u);
+    EXPECT_EQ(lamps[0], std::make_pair(colors::Red, colors::White));    // sending
+    EXPECT_EQ(lamps[1], std::make_pair(colors::White, colors::Green));  // receiving
+}
+
+// Every way of cutting one answer into two reads gives the same single routing.
+class SplitAnswer : public SerialExchange, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SplitAnswer, IsCompletedAcrossEventsAndRoutedOnce) {
+    const QByteArray answer = framed("vda:05,hdv:0c");
+    const int cut = GetParam();
+    int routedEarly = 0;
+    rig.replies["VDA??;HDV??"] = {answer.left(cut), answer.mid(cut)};
+    rig.wire.actAfter(6, [&] { routedEarly = int(rig.tokens.size()); });  // between the reads
+    exchange("VDA??;HDV??");
+    EXPECT_EQ(routedEarly, 0);
+    EXPECT_EQ(rig.tokens, (std::vector<QString>{"vda:05", tok("hdv:0c")}));
+    EXPECT_TRUE(ch().AckRcv);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCut, SplitAnswer, ::testing::Range(1, 15));
+
+TEST_F(SerialExchange, SecondFrameInTheSameReadIsDropped) {
+    rig.replies["VDA??"] = {framed("vda:05") + framed("vdb:07")};
+    exchange("VDA??");
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+    EXPECT_EQ(ch().RxCnt, 8);
+}
+
+TEST_F(SerialExchange, BytesBeforeTheStxAreIgnored) {
+    // A stray ETX among them must not complete (and re-route) the previous frame.
+    rig.replies["HDV??"] = {framed("hdv:05")};
+    exchange("HDV??");
+    rig.tokens.clear();
+    rig.replies["VDB??"] = {QByteArray("\x7fgarbage\x03zz"), framed("vdb:07")};
+    exchange("VDB??");
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vdb:07")});
+    EXPECT_EQ(ch().RxCnt, 8);
+    EXPECT_EQ(ch().RxBuf[1], 'v');
+    EXPECT_EQ(ch().RxBuf[3], 'b');
+}
+
+struct StatusCase {
+    const char* name;
+    char byte;
+    bool ack, enq, timeout;
+};
+
+class StatusAnswer : public SerialExchange, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusAnswer, RaisesItsFlagAndCallsNoHandler) {
+    const auto& c = GetParam();
+    rig.replies["GTL"] = {framed(QByteArray(1, c.byte))};
+    exchange("GTL");
+    EXPECT_EQ(ch().AckRcv, c.ack);
+    EXPECT_EQ(ch().EnqRcv, c.enq);
+    EXPECT_EQ(ch().ComTimeout, c.timeout);
+    EXPECT_FALSE(ch().AckSeen);  // status answers do not pass through procRxd
+    EXPECT_TRUE(rig.tokens.empty());
+    EXPECT_EQ(rig.wire.expiries, c.timeout ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, StatusAnswer,
+                         ::testing::Values(StatusCase{"Ack", '\x06', true, false, false},
+                                           StatusCase{"Enq", '\x05', false, true, false},
+                                           StatusCase{"Other", 'x', false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialExchange, OnlyTheLaterOfTwoQueuedCommandsFollowsTheExchange) {
+    rig.replies["DRS??"] = {framed("vda:05")};
+    rig.replies["VDBdn;VDB??"] = {framed("vdb:06")};
+    rig.wire.actAfter(1, [&] { rig.ctx.channel->transKcmd("VDAup;VDA??"); });
+    rig.wire.actAfter(2, [&] { rig.ctx.channel->transKcmd("VDBdn;VDB??"); });
+    exchange("DRS??");
+    EXPECT_EQ(rig.port.commands(), (std::vector<QByteArray>{"DRS??", "VDBdn;VDB??"}));
+    EXPECT_EQ(rig.tokens, (std::vector<QString>{tok("vda:05"), tok("vdb:06")}));
+    EXPECT_FALSE(ch().CmdQueued);
+    EXPECT_FALSE(ch().TxBusy);
+}
+
+TEST_F(SerialExchange, TimeoutShowsTheMessageUnlinksAndKeepsTheQueuedCommand) {
+    rig.wire.actAfter(1, [&] { rig.ctx.channel->transKcmd("VDAup;VDA??"); });
+    exchange("DRS??");
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_FALSE(ch().AckRcv);
+    EXPECT_EQ(rig.wire.now(), 800);
+    expectTimeoutMessage();
+    expectUnlinked();
+    EXPECT_TRUE(ch().CmdQueued);
+    EXPECT_EQ(ch().QueuedCmd, "VDAup;VDA??");
+    EXPECT_EQ(rig.port.commands(), std::vector<QByteArray>{"DRS??"});
+
+    // The next successful exchange sends it.
+    rig.replies["DFN??"] = {framed("dfn:00")};
+    rig.replies["VDAup;VDA??"] = {framed("vda:04")};
+    exchange("DFN??");
+    EXPECT_EQ(rig.port.commands(), (std::vector<QByteArray>{"DRS??", "DFN??", "VDAup;VDA??"}));
+    EXPECT_FALSE(ch().CmdQueued);
+    EXPECT_FALSE(ch().ComTimeout);
+    expectTimeoutMessage(1);
+}
+
+TEST_F(SerialExchange, LateAnswerIsRoutedAndItsFlagClearedByTheNextExchange) {
+    rig.replyDelayMs = 1500;  // arrives long after the 800 ms time-out
+    rig.replies["VDA??"] = {framed("vda:05")};
+    exchange("VDA??");
+    ASSERT_TRUE(ch().ComTimeout);
+    EXPECT_TRUE(rig.tokens.empty());
+    rig.wire.drain();
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+    EXPECT_TRUE(ch().AckRcv);
+
+    exchange("HDV??");  // unanswered
+    EXPECT_FALSE(ch().AckRcv);
+    EXPECT_TRUE(ch().ComTimeout);
+}
+
+TEST_F(SerialExchange, BytesLeftWaitingByATimedOutExchangeAreNotTheNextAnswer) {
+    // The time-out fires while the receive handler delivers events: the answer that
+    // had just arrived stays waiting in the port.
+    bool fired = false;
+    rig.fs.wait.pending = [&] {
+        if (!fired && ch().TxBusy) {
+            fired = true;
+            form().tmrCom.tick();
+        }
+    };
+    rig.replies["VDA??"] = {framed("vda:05")};
+    exchange("VDA??");
+    ASSERT_TRUE(ch().ComTimeout);
+    ASSERT_EQ(rig.port.bytesAvailable(), 8);
+
+    rig.replies["DFN??"] = {framed("dfn:03")};
+    exchange("DFN??");
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_TRUE(ch().AckRcv);
+    // The stale answer is routed as the late answer it is, before the real one.
+    EXPECT_EQ(rig.tokens, (std::vector<QString>{tok("vda:05"), tok("dfn:03")}));
+    EXPECT_EQ(ch().RxBuf[1], 'd');
+}
+
+struct LengthCase {
+    const char* name;
+    int contentBytes;  // between STX and ETX
+    bool routed;
+};
+
+class AnswerLength : public SerialExchange, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(AnswerLength, FillsRxBufAtMostAndDiscardsLongerFrames) {
+    const auto& c = GetParam();
+    const QByteArray answer = framed("zzz:" + QByteArray(c.contentBytes - 4, 'a'));
+    std::vector<QByteArray> chunks;
+    for (qsizetype i = 0; i < answer.size(); i += 64) chunks.push_back(answer.mid(i, 64));
+    rig.replies["DRS??"] = chunks;
+    exchange("DRS??");
+    EXPECT_LE(ch().RxCnt, ChannelState::RxBufSize);
+    if (c.routed) {
+        EXPECT_EQ(ch().RxCnt, c.contentBytes + 2);
+        EXPECT_EQ(rig.tokens.size(), 1u);
+        EXPECT_FALSE(ch().RxOverflow);
+        EXPECT_FALSE(ch().ComTimeout);
+    } else {
+        EXPECT_TRUE(rig.tokens.empty());
+        EXPECT_TRUE(ch().RxOverflow);
+        // Failed at once, without waiting for the timer.
+        EXPECT_TRUE(ch().ComTimeout);
+        EXPECT_EQ(rig.wire.expiries, 0);
+        expectTimeoutMessage();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AnswerLength,
+                         ::testing::Values(LengthCase{"Fits", 599, true},      // 601 bytes with STX, ETX
+                                           LengthCase{"OneTooMany", 600, false},
+                                           LengthCase{"FarTooLong", 5000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialExchange, OverlongFrameIsDiscardedUntilTheNextStx) {
+    rig.replies["DRS??"] = {framed("zzz:" + QByteArray(700, 'a'))};
+    exchange("DRS??");
+    ASSERT_TRUE(ch().RxOverflow);
+    rig.replies["VDA??"] = {QByteArray(50, 'b') + etx(), framed("vda:05")};
+    exchange("VDA??");
+    EXPECT_FALSE(ch().RxOverflow);
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+}
+
+TEST_F(SerialExchange, PortErrorEndsTheExchangeLikeATimeout) {
+    rig.wire.actAfter(3, [&] { rig.port.hangUp(); });
+    exchange("DRS??");
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_EQ(rig.wire.expiries, 0);
+    EXPECT_FALSE(ch().TxBusy);
+    EXPECT_FALSE(form().tmrCom.enabled());
+    expectTimeoutMessage();
+
+    // The closed port refuses the next command: a silent failure, TX left red.
+    exchange("DRS??");
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_FALSE(ch().TxBusy);
+    EXPECT_EQ(form().Txled[0].fillColor(), colors::Red);
+    expectTimeoutMessage(1);
+
+    // After reopening, exchanges work again.
+    rig.ctx.serial->com_open();
+    rig.replies["VDA??"] = {framed("vda:05")};
+    exchange("VDA??");
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+}
+
+TEST_F(SerialExchange, RefusedWriteFailsAtOnceWithoutMessage) {
+    rig.port.refuseWrites = true;
+    rig.ctx.channel->transKcmd("VDAup;VDA??");
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_FALSE(ch().TxBusy);
+    EXPECT_FALSE(form().tmrCom.enabled());
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+    EXPECT_EQ(form().Txled[0].fillColor(), colors::Red);
+}
+
+TEST_F(SerialExchange, LongAnswerAtSlowRateIsNotCutOffWhileItArrives) {
+    rig.ctx.link.ComWait = SerialLink::comWaitFor("1200");
+    // A 24-record logger block: ~580 bytes, about 4.8 s on the wire at 1200 baud.
+    const QByteArray block = framed("lgd:" + QByteArray(576, '1'));
+    rig.port.onWrite = [&](const QByteArray&) { rig.wire.sendPaced(block, 1200, 8, 20); };
+    int logFrames = 0;
+    rig.ctx.channel->onLoggerFrame = [&] { ++logFrames; };
+    exchange("DPC03");
+    EXPECT_GT(rig.wire.now(), 3200);
+    EXPECT_EQ(logFrames, 1);
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_EQ(rig.wire.expiries, 0);
+}
+
+TEST_F(SerialExchange, AnswerThatStopsHalfWayTimesOutAfterTheSilence) {
+    rig.ctx.link.ComWait = 3200;
+    rig.port.onWrite = [&](const QByteArray&) {
+        rig.wire.sendPaced(stx() + "lgd:" + QByteArray(200, '1'), 1200, 8, 20);  // no ETX
+    };
+    exchange("DPC03");
+    EXPECT_TRUE(ch().ComTimeout);
+    const long long lastByte = 20 + static_cast<long long>(205 * 10000.0 / 1200);
+    EXPECT_EQ(rig.wire.now(), lastByte + 3200);
+}
+
+TEST_F(SerialExchange, EndlessFrameStartsStillTimeOut) {
+    rig.port.onWrite = [&](const QByteArray&) {
+        for (int i = 0; i < 40; ++i) rig.wire.sendAfter(100 * (i + 1), stx() + QByteArray(100, 'j'));
+    };
+    exchange("DRS??");
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_EQ(rig.wire.expiries, 1);
+    EXPECT_LT(rig.wire.now(), 4000);
+}
+
+TEST_F(SerialExchange, ExchangeStartedFromInsideRoutingHearsItsAnswer) {
+    // A handler that sends while the receive handler still runs (as the poll timer
+    // can, while a late answer is routed). The port raises no nested readyRead.
+    rig.replies["STS??"] = {framed("sts:00")};
+    bool nested = false;
+    rig.ctx.channel->onToken = [&](const QString& t) {
+        rig.tokens.push_back(t);
+        if (!nested) {
+            nested = true;
+            rig.ctx.serial->trans_rs2("STS??");
+        }
+    };
+    rig.replies["DRM??"] = {framed("drm:1.234 V   ")};
+    exchange("DRM??");
+    EXPECT_EQ(rig.tokens, (std::vector<QString>{tok("drm:1.234 V   "), tok("sts:00")}));
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+}
+
+TEST_F(SerialExchange, TimerTickEndsTheWait) {
+    form().tmrCom.setInterval(800);
+    form().tmrCom.setEnabled(true);
+    rig.ctx.serial->tmrCom_Timer();
+    EXPECT_TRUE(ch().ComTimeout);
+    EXPECT_FALSE(form().tmrCom.enabled());
+}
+
+}  // namespace
+}  // namespace rovozo::test
