@@ -32,6 +32,9 @@ bool writeFile(const QString& path, const std::uint8_t* record) {
     const QByteArray text = format(record);
     // Without commit() the temporary file is removed and the old file stays.
     if (file.write(text) != text.size()) return false;
+    // QSaveFile::commit() alone does not notice a failed final flush (a full disk, a
+    // file-size limit) and would rename a truncated file over the good one.
+    if (!file.flush() || file.size() != text.size()) return false;
     return file.commit();
 }
 

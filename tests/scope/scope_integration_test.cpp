@@ -1,0 +1,62 @@
+// The whole program against the virtual instrument on USB: link, sample the scope
+// tab by hand-driven ticks, change a setting from the panel and see it confirmed.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "link/startup.h"
+#include "replies/label_tables.h"
+#include "sim/sim_hid.h"
+#include "support/fakes.h"
+
+namespace rovozo::test {
+namespace {
+
+TEST(ScopeIntegration, LiveWaveformsAndAConfirmedSetting) {
+    FakeServices fakes;
+    sim::SimHidBus bus;
+    QTemporaryDir folder;
+    AppContext ctx(fakes.services(nullptr, &bus));
+    ctx.link.ComPort = "0";
+    ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
+    ctx.link.ModelId = "R7710 ";
+    ctx.link.ProgramFolder = folder.path();
+    ctx.ch.RxUpdate = true;
+    ctx.labels->initList();
+    ctx.ch.RxUpdate = false;
+    auto& f = ctx.form;
+
+    ctx.startup->cmdBttn_Click(0);
+    ASSERT_TRUE(ctx.ch.UsbOpen);
+    ASSERT_EQ(f.SSTab1.tab(), 0);
+
+    f.cmdStart.click();
+    ASSERT_TRUE(f.tmrInt.enabled());
+    const int before = static_cast<int>(bus.stats().commands.size());
+    std::uint64_t lastRevision = f.picScope.revision();
+    for (int i = 0; i < 5; ++i) {
+        f.tmrInt.tick();
+        EXPECT_NE(f.picScope.revision(), lastRevision) << "tick " << i << " drew no record";
+        lastRevision = f.picScope.revision();
+    }
+    const auto& cmds = bus.stats().commands;
+    ASSERT_EQ(static_cast<int>(cmds.size()), before + 5);
+    for (int i = before; i < before + 5; ++i) EXPECT_EQ(cmds[i], "DRS??");
+    EXPECT_GT(f.picScope.lines().size(), 100u);
+    EXPECT_FALSE(f.lblDmm.caption().trimmed().isEmpty());
+    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[4]);
+
+    f.cmdVu[0].click();
+    EXPECT_EQ(bus.stats().commands.back(), "VDAup;VDA??");
+    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[5]);
+    EXPECT_EQ(f.lblVd[0].caption(), ctx.rep.VdivText[5]);
+
+    // The next record carries the new code in its header: the readout stays.
+    f.tmrInt.tick();
+    EXPECT_EQ(ctx.scope.WfmHdr[1].size(), 2);
+    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[5]);
+    EXPECT_EQ(fakes.dialogs.shown.size(), 0u);
+}
+
+}  // namespace
+}  // namespace rovozo::test
