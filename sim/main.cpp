@@ -1,6 +1,207 @@
+// rovozo-sim: the virtual instrument on a pseudo-terminal. Prints the pty's path as the
+// first line of stdout, then serves until "quit" on stdin or SIGTERM/SIGINT. Control
+// lines on stdin change it at run time; each is acknowledged on stdout with a line
+// starting "ok " (or "error "), so a test knows the change is in place.
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "sim/instrument.h"
+#include "sim/pty_server.h"
+
+using namespace rovozo::sim;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &b, 1);
+}
+
+void say(const QString& line) {
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// "KIND" or "KIND:COUNT" or "KIND COUNT".
+bool parseFaultSpec(const QString& spec, Fault& kind, int& count) {
+    QString s = spec.trimmed();
+    s.replace(QLatin1Char(':'), QLatin1Char(' '));
+    const QStringList parts = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 2) return false;
+    const auto f = parseFault(parts[0]);
+    if (!f) return false;
+    count = 1;
+    if (parts.size() == 2) {
+        bool ok = false;
+        count = parts[1].toInt(&ok);
+        if (!ok || count < 1) return false;
+    }
+    kind = *f;
+    return true;
+}
+
+class ControlLines : public QObject {
+public:
+    ControlLines(Instrument& instrument, PtyServer& server) : instrument_(instrument), server_(server) {
+        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+private:
+    void readInput() {
+        char buf[1024];
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) {
+                pending_.append(buf, n);
+                continue;
+            }
+            if (n == 0) notifier_->setEnabled(false);  // stdin closed: keep serving
+            break;
+        }
+        qsizetype eol;
+        while ((eol = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLocal8Bit(pending_.left(eol)).trimmed();
+            pending_.remove(0, eol + 1);
+            if (!line.isEmpty()) apply(line);
+        }
+    }
+
+    void apply(const QString& line) {
+        const QString word = line.section(QLatin1Char(' '), 0, 0).toLower();
+        const QString rest = line.section(QLatin1Char(' '), 1).trimmed();
+        Fault kind;
+        int count = 1;
+        bool ok = false;
+        if (word == QLatin1String("quit")) {
+            say(QStringLiteral("ok quit"));
+            QCoreApplication::quit();
+        } else if (word == QLatin1String("fault") && parseFaultSpec(rest, kind, count)) {
+            instrument_.injectFault(kind, count);
+            say(QStringLiteral("ok fault %1 %2").arg(faultName(kind)).arg(count));
+        } else if (word == QLatin1String("clear")) {
+            instrument_.clearFaults();
+            say(QStringLiteral("ok clear"));
+        } else if (word == QLatin1String("unplug")) {
+            server_.unplug();
+            say(QStringLiteral("ok unplug"));
+        } else if (word == QLatin1String("plug")) {
+            server_.plug();
+            say(QStringLiteral("ok plug"));
+        } else if (word == QLatin1String("hangup")) {
+            QString error;
+            if (server_.hangup(&error)) say(QStringLiteral("ok hangup %1").arg(server_.slavePath()));
+            else say(QStringLiteral("error hangup %1").arg(error));
+        } else if (word == QLatin1String("baud") && PtyServer::supportedBaud(rest.toInt(&ok)) && ok) {
+            server_.setBaud(rest.toInt());
+            say(QStringLiteral("ok baud %1").arg(rest.toInt()));
+        } else if (word == QLatin1String("model") && !rest.isEmpty() && rest.size() <= 6) {
+            instrument_.setModel(rest);
+            say(QStringLiteral("ok model %1").arg(rest));
+        } else if (word == QLatin1String("records") && rest.toInt(&ok) >= 0 && ok && rest.toInt() <= 17000) {
+            instrument_.setLoggerRecords(rest.toInt());
+            say(QStringLiteral("ok records %1").arg(rest.toInt()));
+        } else {
+            say(QStringLiteral("error unknown control line: %1").arg(line));
+        }
+    }
+
+    Instrument& instrument_;
+    PtyServer& server_;
+    QSocketNotifier* notifier_;
+    QByteArray pending_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("rovozo-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ROVOZO_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Virtual instrument for Rovozo on a pseudo-terminal.\n"
+        "Prints the terminal's path as the first line, then serves until \"quit\" on stdin\n"
+        "or SIGTERM. Control lines on stdin: fault KIND [COUNT], clear, unplug, plug,\n"
+        "hangup, baud N, model NAME, records N, quit.\n"
+        "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Line speed the instrument answers at: 1200, 2400, 4800 or 9600 (default 9600)."), QStringLiteral("N"), QStringLiteral("9600"));
+    const QCommandLineOption paceOpt(QStringLiteral("pace"), QStringLiteral("Send answers at the wire rate (10 bits per byte)."));
+    const QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model identifier (default R7710; also R7610, R7614, R7830)."), QStringLiteral("MODEL"), QStringLiteral("R7710"));
+    const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("Records in the logger memory, 0..17000 (default 100)."), QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Inject a fault into the next answers (repeatable)."), QStringLiteral("KIND[:COUNT]"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of noise and reading jitter (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption noiseOpt(QStringLiteral("noise"), QStringLiteral("Trace noise in sample units (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of a late answer in ms (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption fastOpt(QStringLiteral("fast-logging"), QStringLiteral("While logging, every status query makes a reading ready."));
+    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, fastOpt});
+    parser.process(app);
+
+    auto fail = [](const QString& message) {
+        std::fprintf(stderr, "rovozo-sim: %s\n", message.toLocal8Bit().constData());
+        return 2;
+    };
+    bool ok = false;
+    PtyOptions pty;
+    pty.baud = parser.value(baudOpt).toInt(&ok);
+    if (!ok || !PtyServer::supportedBaud(pty.baud)) return fail(QStringLiteral("--baud must be 1200, 2400, 4800 or 9600"));
+    pty.pace = parser.isSet(paceOpt);
+
+    InstrumentOptions io;
+    io.model = parser.value(modelOpt);
+    if (io.model.isEmpty() || io.model.size() > 6) return fail(QStringLiteral("--model takes up to six characters"));
+    io.loggerRecords = parser.value(recordsOpt).toInt(&ok);
+    if (!ok || io.loggerRecords < 0 || io.loggerRecords > 17000) return fail(QStringLiteral("--records must be 0..17000"));
+    io.seed = parser.value(seedOpt).toUInt(&ok);
+    if (!ok) return fail(QStringLiteral("--seed takes a number"));
+    io.waveNoise = parser.value(noiseOpt).toInt(&ok);
+    if (!ok || io.waveNoise < 0 || io.waveNoise > 20) return fail(QStringLiteral("--noise must be 0..20"));
+    io.lateMs = parser.value(lateOpt).toInt(&ok);
+    if (!ok || io.lateMs < 0) return fail(QStringLiteral("--late-ms takes a number of milliseconds"));
+    io.readingEveryStatus = parser.isSet(fastOpt);
+
+    Instrument instrument(io);
+    for (const QString& spec : parser.values(faultOpt)) {
+        Fault kind;
+        int count;
+        if (!parseFaultSpec(spec, kind, count)) return fail(QStringLiteral("unknown fault: %1").arg(spec));
+        instrument.injectFault(kind, count);
+    }
+
+    PtyServer server(instrument, pty);
+    QString error;
+    if (!server.open(&error)) return fail(error);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return fail(QStringLiteral("socketpair failed"));
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
+        char b;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &b, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    ControlLines control(instrument, server);
+    say(server.slavePath());
+    return app.exec();
 }
