@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-// UTF-8 is stored as it is; the file needs no wide-character conversion.
+// UTF-8 is stored as it is (no wide-character conversion); the packaged header keeps
+// its template bodies behind SI_IMPLEMENTATION.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <string>
@@ -22,6 +24,7 @@ Load loadIni(const QString& file, CSimpleIniA& ini) {
     ini.SetUnicode(true);
     ini.SetMultiKey(false);
     ini.SetMultiLine(false);
+    ini.SetSpaces(false);  // key=value, as the file has always been written
     if (!QFileInfo::exists(file)) return Load::Missing;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return Load::Failed;
