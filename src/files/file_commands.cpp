@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/app_context.h"
 #include "files/cell_text.h"
+#include "files/safe_write.h"
 #include "files/spreadsheet.h"
 #include "logger/sampling.h"
 #include "logger/trend_plot.h"
@@ -30,7 +30,7 @@ QString cell(const Grid& g, int r, int c) {
 
 // A name typed into the box must stay a file name inside the program folder.
 bool validName(const QString& name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 }  // namespace
@@ -120,17 +120,11 @@ void FileCommands::saveLogger() {
         return;
     }
     // The old file is replaced only by a complete new one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        fail({kPathFileAccess, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString())});
-        return;
-    }
-    QByteArray bytes = logText();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        QString why = file.errorString();
-        file.cancelWriting();
-        fail({kDiskFull, QStringLiteral("Cannot write %1: %2").arg(path, why)});
-        return;
+    QString why;
+    switch (writeWholeFile(path, logText(), &why)) {
+    case WriteFailure::None: break;
+    case WriteFailure::Create: fail({kPathFileAccess, why}); return;
+    case WriteFailure::Write: fail({kDiskFull, why}); return;
     }
     f.StatusBar1.setPanel(1, path);
     inform(QStringLiteral("Complete Text file: \r\n") + path);

@@ -2,12 +2,12 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include "app/app_context.h"
 #include "files/cell_text.h"
 #include "files/file_commands.h"
+#include "files/safe_write.h"
 #include "platform/xls_reader.h"
 #include "platform/xls_writer.h"
 
@@ -106,13 +106,11 @@ bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const
     } catch (const xls::XlsError& e) {
         return failure(9, QString::fromUtf8(e.what()));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(75, QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        QString why = file.errorString();
-        file.cancelWriting();
-        return failure(61, QStringLiteral("Cannot write %1: %2").arg(path, why));
+    QString why;
+    switch (writeWholeFile(path, bytes, &why)) {
+    case WriteFailure::None: break;
+    case WriteFailure::Create: return failure(75, why);
+    case WriteFailure::Write: return failure(61, why);
     }
     message(QStringLiteral("Complete Excel file: ") + path, appTitle, int(MsgIcon::None));
     if (openAfterSaving) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
