@@ -199,14 +199,18 @@ void SerialLink::Mcom_OnComm() {
 
 void SerialLink::frameComplete() {
     auto& ch = ctx_.ch;
-    ctx_.form.tmrCom.setEnabled(false);
     ctx_.form.Txled[1].setFillColor(colors::White);
     if (ch.RxCnt == 3) {
-        // Status answers raise their flag only; any other byte leads to the time-out.
+        // Status answers raise their flag only. Any other byte ends nothing, so the
+        // answer timer keeps running and the exchange ends by its time-out (stopping
+        // it here would leave the exchange waiting for ever).
         if (ch.RxBuf[1] == CommandChannel::ACK) ch.AckRcv = true;
         else if (ch.RxBuf[1] == CommandChannel::ENQ) ch.EnqRcv = true;
+        else return;
+        ctx_.form.tmrCom.setEnabled(false);
         return;
     }
+    ctx_.form.tmrCom.setEnabled(false);
     ctx_.channel->procRxd();
     ch.AckRcv = true;
 }

@@ -71,7 +71,7 @@ TEST_F(SerialExchange, WritesOneFrameAndRoutesTheAnswer) {
 }
 
 TEST_F(SerialExchange, TimerAndLampsFollowThePhases) {
-    rig.replies["VDA??"] = {framed("vd"), QByteArray("a:05") + etx()};
+    rig.replies["VDA??"] = {stx() + "vd", QByteArray("a:05") + etx()};
     std::vector<std::pair<Color, Color>> lamps;
     bool timerRanWhileWaiting = false;
     rig.wire.actAfter(1, [&] {
