@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/app_context.h"
 #include "platform/codepage.h"
 
@@ -120,10 +123,15 @@ bool TrendPlot::saveTrd() {
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.error(), file.errorString());
+    // Unbuffered: a buffered QSaveFile (Qt 6.4) commits a file cut short by a full
+    // disk as if it were complete; written straight through, the short count shows.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.error(), file.errorString());
+    errno = 0;
     if (file.write(text) != text.size()) {
+        const int err = errno;
         file.cancelWriting();
-        return fail(file.error(), file.errorString());
+        return fail(QFileDevice::WriteError,
+                    err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("the file was not written completely"));
     }
     if (!file.commit()) return fail(file.error(), file.errorString());
     return true;
