@@ -71,7 +71,9 @@ void Sampling::runSampling() {
     auto& f = ctx_.form;
     f.cmdStart.setCaption("Stop");
     f.cmdStart.setBackColor(colors::LightGreen);
-    applySamplingTime();
+    // The tab switch restarts the timer at its last interval; one never given an
+    // interval would not tick, so it gets the box's sampling time.
+    if (f.tmrInt.interval() == 0) applySamplingTime();
     f.tmrInt.setEnabled(true);
 }
 
@@ -85,6 +87,7 @@ void Sampling::stopSampling() {
 void Sampling::startSampling() {
     auto& f = ctx_.form;
     if (leadingNumber(f.txtSTime.text()) < MinSeconds) f.txtSTime.setText("0.001");
+    applySamplingTime();
     runSampling();
     if (ctx_.link.ModelId.trimmed() == "R7830") ctx_.channel->sendCmd("AFN??");
     f.chkMhld.setValue(0);

@@ -22,7 +22,8 @@ public:
     // caption "Stop", light green, timer on, "AFN??" for the automotive model, and
     // the memory panel's Load and Hold boxes unchecked.
     void startSampling();
-    // Caption "Stop", light green, timer on at the sampling time of txtSTime.
+    // Caption "Stop", light green, timer on at its current interval (the sampling
+    // time of txtSTime when it has none yet).
     void runSampling();
     // Caption "Start", button face, timer off.
     void stopSampling();

@@ -164,3 +164,22 @@ TEST(MainWindowOutline, DesignGeometry) {
 
 }  // namespace
 }  // namespace rovozo::test
+
+namespace rovozo::test {
+namespace {
+
+TEST(TabPolling, RestartKeepsTheIntervalOfTheLastStart) {
+    ScopeFixture fx;
+    auto& f = fx.form();
+    f.txtSTime.setText("2");
+    f.cmdStart.click();
+    f.txtSTime.setText("7");  // edited, not confirmed
+    fx.ctx->ch.AckSeen = true;
+    f.SSTab1.setTab(1);
+    f.SSTab1.setTab(0);
+    EXPECT_TRUE(f.tmrInt.enabled());
+    EXPECT_EQ(f.tmrInt.interval(), 2000);
+}
+
+}  // namespace
+}  // namespace rovozo::test
