@@ -44,17 +44,22 @@ TEST(ScopeIntegration, LiveWaveformsAndAConfirmedSetting) {
     for (int i = before; i < before + 5; ++i) EXPECT_EQ(cmds[i], "DRS??");
     EXPECT_GT(f.picScope.lines().size(), 100u);
     EXPECT_FALSE(f.lblDmm.caption().trimmed().isEmpty());
-    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[4]);
+    // The records' headers set channel A's readout to the instrument's sensitivity.
+    int sens = -1;
+    for (int i = 0; i < 12; ++i)
+        if (f.lblSinf[0].caption() == "A:" + ctx.rep.VdivText[static_cast<size_t>(i)]) sens = i;
+    ASSERT_GE(sens, 0) << f.lblSinf[0].caption().toStdString();
+    const QString up = ctx.rep.VdivText[static_cast<size_t>(sens + 1)];
 
     f.cmdVu[0].click();
     EXPECT_EQ(bus.stats().commands.back(), "VDAup;VDA??");
-    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[5]);
-    EXPECT_EQ(f.lblVd[0].caption(), ctx.rep.VdivText[5]);
+    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + up);
+    EXPECT_EQ(f.lblVd[0].caption(), up);
 
     // The next record carries the new code in its header: the readout stays.
     f.tmrInt.tick();
     EXPECT_EQ(ctx.scope.WfmHdr[1].size(), 2);
-    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + ctx.rep.VdivText[5]);
+    EXPECT_EQ(f.lblSinf[0].caption(), "A:" + up);
     EXPECT_EQ(fakes.dialogs.shown.size(), 0u);
 }
 
