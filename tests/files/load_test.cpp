@@ -1,0 +1,288 @@
+// The Load buttons: filters, base names, and the four kinds of file.
+#include <QFileInfo>
+
+#include "files/files_fixture.h"
+#include "logger/trend_plot.h"
+#include "platform/codepage.h"
+#include "scope/wfm_file.h"
+
+namespace rovozo::test {
+namespace {
+
+class LoadTest : public FilesFixture {
+protected:
+    wfm::Record record() {
+        wfm::Record r{};
+        r[0] = 2;
+        r[1] = 'd'; r[2] = 'r'; r[3] = 's';
+        for (int i = 4; i < 279; ++i) r[i] = static_cast<std::uint8_t>((i * 7) % 240);
+        const char* meter = " 12.34 mV ";
+        for (int i = 0; i < 10; ++i) r[279 + i] = static_cast<std::uint8_t>(meter[i]);
+        return r;
+    }
+    QString trendFile(const std::vector<QString>& entries) {
+        QString text = "+5\r\n+20mV\r\n1Min\r\n";
+        for (int i = 0; i < 120; ++i) text += (i < static_cast<int>(entries.size()) ? entries[i] : QString()) + "\r\n";
+        return text;
+    }
+    void expectError(int number) {
+        ASSERT_FALSE(shown().empty());
+        EXPECT_TRUE(lastMessage().startsWith(QString("Error #: %1\r\nDescription : ").arg(number)))
+            << lastMessage().toStdString();
+        EXPECT_TRUE(lastMessage().endsWith("\r\n\r\n"));
+        EXPECT_EQ(shown().back().buttons, MsgButtons::Ok);
+        EXPECT_EQ(shown().back().title, form().frmMain.caption());
+    }
+};
+
+TEST_F(LoadTest, FilterFollowsWhatIsOnScreen) {
+    struct Case { bool scope, trend; int format; const char* filter; };
+    const Case cases[] = {
+        {true, true, 0, "Scope Data File(*.wfm)|*.wfm"},
+        {false, true, 1, "Trend Data File(*.trd)|*.trd"},
+        {false, false, 0, "Logger Data Text File(*.txt)|*.txt"},
+        {false, false, 1, "Logger Data Excel File(*.xls)|*.xls"},
+    };
+    for (const auto& c : cases) {
+        form().panScon.setVisible(c.scope);
+        form().panTrd.setVisible(c.trend);
+        selectFormat(c.format);
+        fakes.dialogs.files.push_back(std::nullopt);
+        form().cmdLoad[c.scope ? 0 : 1].click();
+        EXPECT_EQ(fakes.dialogs.filters.back(), c.filter);
+    }
+}
+
+TEST_F(LoadTest, CancelChangesNothing) {
+    showLoggerTab();
+    fillLog({{"00001", "09:27:05", "1", "DCV"}});
+    form().txtFn[1].setText("typed");
+    fakes.dialogs.files.push_back(std::nullopt);
+    int beeps = fakes.beeper.count;
+    form().cmdLoad[1].click();
+    EXPECT_EQ(form().txtFn[1].text(), "typed");
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(fakes.beeper.count, beeps);
+}
+
+TEST(LoadBaseName, LastSeparatorThenFirstDot) {
+    struct Case { const char* chosen; const char* base; };
+    const Case cases[] = {
+        {"D:\\data\\Wfm_071221_092705.wfm", "Wfm_071221_092705"},
+        {"/home/u/a.b.wfm", "a"},
+        {"/home/u.v2/plain", "plain"},
+        {"C:\\x/y\\z.txt", "z"},
+        {"mixed/dir\\name.tar.xls", "name"},
+        {"nodir.txt", "nodir"},
+        {"/trailing/", ""},
+        {".hidden.wfm", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileCommands::baseName(c.chosen), c.base) << c.chosen;
+}
+
+TEST_F(LoadTest, WaveformFromAnotherFolderIsReadFromTheProgramFolder) {
+    wfm::Record r = record();
+    writeFile(folderPath("a.wfm"), wfm::format(r.data()));
+    chooseFile("/elsewhere/a.b.wfm");
+    form().chkMld.setValue(1);
+    form().cmdLoad[0].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_EQ(form().txtFn[0].text(), "a");
+    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->ch.RxBuf.begin()));
+    EXPECT_EQ(form().lblDmm.caption(), " 12.34 mV ") << "the meter text of the record is shown";
+    EXPECT_EQ(form().chkMld.value(), 0);
+    EXPECT_FALSE(ctx->ch.RxUpdate);
+}
+
+TEST_F(LoadTest, WaveformLoadStopsPollingFirst) {
+    writeFile(folderPath("w.wfm"), wfm::format(record().data()));
+    form().cmdStart.setCaption("Stop");
+    form().tmrInt.setEnabled(true);
+    chooseFile("w.wfm");
+    form().cmdLoad[0].click();
+    EXPECT_EQ(form().cmdStart.caption(), "Start");
+    EXPECT_FALSE(form().tmrInt.enabled());
+}
+
+TEST_F(LoadTest, BadOrMissingWaveformReportsAndKeepsTheBuffer) {
+    struct Case { const char* name; QByteArray text; int number; };
+    QByteArray good = wfm::format(record().data());
+    QByteArray tooBig = good;
+    tooBig.replace(" 2 \r\n", " 256 \r\n");
+    QByteArray letters = good;
+    letters.replace(" 100 \r\n", " 1o0 \r\n");
+    const std::vector<Case> cases = {
+        {"short", good.left(good.size() / 2), 13},
+        {"big", tooBig, 13},
+        {"letters", letters, 13},
+        {"empty", "", 13},
+        {"binary", QByteArray(5000, '\xff'), 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->ch.RxBuf.fill(0xAA);
+        writeFile(folderPath(QString(c.name) + ".wfm"), c.text);
+        chooseFile(QString(c.name) + ".wfm");
+        form().cmdLoad[0].click();
+        expectError(c.number);
+        EXPECT_EQ(ctx->ch.RxBuf[5], 0xAA);
+        EXPECT_FALSE(ctx->ch.RxUpdate);
+    }
+    chooseFile("D:\\data\\absent.wfm");
+    form().cmdLoad[0].click();
+    expectError(53);
+    EXPECT_TRUE(lastMessage().contains(folderPath("absent.wfm")));
+}
+
+TEST_F(LoadTest, TrendFileRedrawsTheFullPlot) {
+    showLoggerTab(true);
+    std::vector<QString> entries;
+    for (int i = 0; i < 120; ++i) entries.push_back(QString("&H%1").arg(60 + i % 50, 2, 16, QChar('0')).toUpper());
+    entries[7] = "";
+    writeFile(folderPath("Trd_1.trd"), trendFile(entries).toLatin1());
+    form().picTrd.line(0, 0, 1, 1, colors::White);
+    chooseFile("C:\\x\\Trd_1.trd");
+    form().cmdLoad[1].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_EQ(form().txtFn[1].text(), "Trd_1");
+    EXPECT_EQ(form().vdtrd[7].caption(), "+5");
+    EXPECT_EQ(form().vdtrd[1].caption(), "+20mV");
+    EXPECT_EQ(form().vdtrd[2].caption(), "+20mV");
+    EXPECT_EQ(form().vdtrd[3].caption(), "1Min");
+    EXPECT_EQ(ctx->log.TrendBuf[0], entries[0]);
+    EXPECT_EQ(form().barTrd.value(), TrendPlot::LastPoint);
+    const auto& lines = form().picTrd.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front(), (PictureSurface::Line{0, 0, 1, 1, colors::White, PictureSurface::Style::Solid}))
+        << "the plot is erased before drawing";
+    const PictureSurface::Line first{750, 30 * 60 - 1260, 780, 30 * 61 - 1260, colors::Red,
+                                     PictureSurface::Style::Solid};
+    EXPECT_EQ(lines.front(), first);
+}
+
+TEST_F(LoadTest, BadTrendFileReportsTheError) {
+    showLoggerTab(true);
+    writeFile(folderPath("bad.trd"), "+5\r\n+20mV\r\n1Min\r\n&HZZ\r\n");
+    chooseFile("bad.trd");
+    form().cmdLoad[1].click();
+    expectError(13);
+    chooseFile("missing.trd");
+    form().cmdLoad[1].click();
+    expectError(53);
+}
+
+TEST_F(LoadTest, TextLogRestoresRowsAndKeepsAnEmptyRowBelow) {
+    showLoggerTab();
+    selectFormat(0);
+    form().grdLog.setRows(3);
+    QByteArray text = "  R/No\tTime\tReading\t    Remarks\r\n"
+                      "00001\t09:27:05\t 1.234\x95 \tDCV\r\n"
+                      "00002\t09:27:06\t 1.235\x95 \tDCV\textra\tfields\r\n"
+                      "00003\t--EOD---\t 0.000k \tOHM or BZ\r\n";
+    writeFile(folderPath("Log_1.txt"), text);
+    form().grdLog.setTextMatrix(2, 3, "old");
+    chooseFile("Log_1.txt");
+    int beeps = fakes.beeper.count;
+    form().cmdLoad[1].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_EQ(form().grdLog.rows(), 5);
+    EXPECT_EQ(gridRows(0, 5), (std::vector<LogRowText>{
+                                  {"  R/No", "Time", "Reading", "    Remarks"},
+                                  {"00001", "09:27:05", " 1.234" + QString(codepage::toChar(0x95)) + " ", "DCV"},
+                                  {"00002", "09:27:06", " 1.235" + QString(codepage::toChar(0x95)) + " ", "DCV"},
+                                  {"00003", "--EOD---", " 0.000k ", "OHM or BZ"},
+                                  {"", "", "", ""}}));
+    EXPECT_EQ(fakes.beeper.count, beeps + 1);
+}
+
+TEST_F(LoadTest, TextLineEndingsAreCrLfCrOrLf) {
+    showLoggerTab();
+    selectFormat(0);
+    writeFile(folderPath("ends.txt"), "a\tb\tc\td\ne\tf\tg\th\rI\tJ\tK\tL");
+    chooseFile("ends.txt");
+    form().cmdLoad[1].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "e");
+    EXPECT_EQ(form().grdLog.textMatrix(2, 3), "L");
+    EXPECT_EQ(form().grdLog.textMatrix(3, 0), "") << "the old headings are cleared";
+}
+
+TEST_F(LoadTest, TextLineWithFewerThanFourFieldsEndsTheLoad) {
+    struct Case { const char* name; QByteArray badLine; };
+    const Case cases[] = {{"no tab", "just words"}, {"three fields", "1\t2\t3"}, {"empty line", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes.dialogs.shown.clear();
+        showLoggerTab();
+        selectFormat(0);
+        writeFile(folderPath("bad.txt"), "  R/No\tTime\tReading\t    Remarks\r\n00001\t09:27:05\t1\tDCV\r\n" + c.badLine +
+                                             "\r\n00003\t09:27:07\t3\tDCV\r\n");
+        chooseFile("bad.txt");
+        int beeps = fakes.beeper.count;
+        form().cmdLoad[1].click();
+        expectError(62);
+        EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001") << "rows before the bad line stay";
+        EXPECT_EQ(form().grdLog.textMatrix(2, 0), "");
+        EXPECT_EQ(fakes.beeper.count, beeps);
+    }
+}
+
+TEST_F(LoadTest, HugeTextLogStopsAtTheGridLimit) {
+    showLoggerTab();
+    selectFormat(0);
+    QByteArray text;
+    const int lines = FileCommands::MaxLoadedRows + 10;
+    text.reserve(lines * 12);
+    for (int i = 0; i < lines; ++i) text += QByteArray::number(i) + "\tt\tr\tm\r\n";
+    writeFile(folderPath("huge.txt"), text);
+    chooseFile("huge.txt");
+    form().cmdLoad[1].click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(lastMessage().contains(QString::number(FileCommands::MaxLoadedRows)));
+    EXPECT_EQ(form().grdLog.rows(), FileCommands::MaxLoadedRows + 1);
+    EXPECT_EQ(form().grdLog.textMatrix(FileCommands::MaxLoadedRows - 1, 0),
+              QString::number(FileCommands::MaxLoadedRows - 1));
+}
+
+TEST_F(LoadTest, OverlongTextLineIsRefused) {
+    showLoggerTab();
+    selectFormat(0);
+    writeFile(folderPath("long.txt"), "a\tb\tc\td\r\n" + QByteArray(FileCommands::MaxTextLine + 5, 'x'));
+    chooseFile("long.txt");
+    form().cmdLoad[1].click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(lastMessage().startsWith("Error #: "));
+    EXPECT_EQ(form().grdLog.textMatrix(0, 0), "a");
+}
+
+TEST_F(LoadTest, MissingTextLogReportsFileNotFound) {
+    showLoggerTab();
+    selectFormat(0);
+    chooseFile("/x/none.txt");
+    form().cmdLoad[1].click();
+    expectError(53);
+}
+
+TEST_F(LoadTest, TextSaveThenLoadGivesTheSameGrid) {
+    showLoggerTab();
+    setMode(0);
+    selectFormat(0);
+    std::vector<LogRowText> rows;
+    for (int i = 1; i <= 30; ++i)
+        rows.push_back({QString("%1").arg(i, 5, 10, QChar('0')), QTime(9, 0, 0).addSecs(i).toString("HH:mm:ss"),
+                        QString(" %1").arg(i * 0.5, 6, 'f', 3) + codepage::toChar(0x96) + " ", "ACV"});
+    fillLog(rows);
+    form().txtFn[1].setText("round");
+    form().cmdSave[1].click();
+    Grid& g = form().grdLog;
+    g.clear();
+    chooseFile("round.txt");
+    form().cmdLoad[1].click();
+    EXPECT_EQ(gridRows(1, 30), rows);
+    EXPECT_EQ(g.textMatrix(0, 3), "    Remarks");
+}
+
+}  // namespace
+}  // namespace rovozo::test
