@@ -1,5 +1,7 @@
 #include "scope/main_window_logic.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
 #include "link/command_channel.h"
 #include "logger/sampling.h"

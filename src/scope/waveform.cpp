@@ -1,5 +1,7 @@
 #include "scope/waveform.h"
 
+#include <iterator>
+
 #include "app/app_context.h"
 #include "platform/codepage.h"
 #include "replies/reply_interpreter.h"
