@@ -56,7 +56,9 @@ BENCHMARK_CAPTURE(BM_Token, dfn_scope, QStringLiteral("dfn:00"), QStringLiteral(
 BENCHMARK_CAPTURE(BM_Token, dfn_logger, QStringLiteral("dfn:10"), QStringLiteral("dfn:20"), true);
 BENCHMARK_CAPTURE(BM_Token, sts_logger, QStringLiteral("sts:50"), QStringLiteral("sts:10"), true);
 BENCHMARK_CAPTURE(BM_Token, drm_meter, QStringLiteral("drm: 1.234 mVDC"), QStringLiteral("drm: 1.235 mVDC"), true);
-BENCHMARK_CAPTURE(BM_Token, failing, QStringLiteral("vda:1D"), QStringLiteral("hdv:ZZ"), false);
+BENCHMARK_CAPTURE(BM_Token, fail_table, QStringLiteral("vda:1D"), QStringLiteral("hdv:1F"), false);
+BENCHMARK_CAPTURE(BM_Token, fail_convert, QStringLiteral("vda:ZZ"), QStringLiteral("hdv:5" "\x03"), false);
+BENCHMARK_CAPTURE(BM_Token, fail_control, QStringLiteral("vpa:10"), QStringLiteral("vpa:70"), false);
 BENCHMARK_CAPTURE(BM_Token, unknown, QStringLiteral("xyz:00"), QStringLiteral("XYZ:00"), false);
 
 void BM_TrendPoint(benchmark::State& state) {

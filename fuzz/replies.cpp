@@ -48,7 +48,7 @@ public:
 };
 
 QuietBeeper beeper;
-FixedClock clock;
+FixedClock fixedClock;
 NoDialogs dialogs;
 NoWait wait;
 NoEnd terminator;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (size < 4) return 0;
     Services svc;
     svc.beeper = &beeper;
-    svc.clock = &clock;
+    svc.clock = &fixedClock;
     svc.dialogs = &dialogs;
     svc.wait = &wait;
     svc.terminator = &terminator;

@@ -277,7 +277,8 @@ TEST_P(LogRows, WriteAtLogRowGrowAndScrollAboveTen) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LogRows,
                          ::testing::Values(LogRowCase{1, 13, 1}, LogRowCase{10, 13, 1}, LogRowCase{11, 14, 2},
-                                           LogRowCase{12, 15, 2}, LogRowCase{40, 43, 2}));
+                                           LogRowCase{12, 15, 2}, LogRowCase{40, 43, 2}),
+                         [](const auto& info) { return "LogRow" + std::to_string(info.param.logRow); });
 
 TEST_F(ReplyTest, LogRowShortTokenAndRowOutsideTheGrid) {
     meterMode(0);
