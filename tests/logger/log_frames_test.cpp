@@ -195,3 +195,36 @@ TEST_F(LogFramesTest, GridClickBeeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of any length and content, on any LogRow: the grid stays consistent and
+// nothing is read or written outside the buffer or the grid.
+TEST(LogFramesRobustness, ArbitraryFramesKeepTheGridConsistent) {
+    LoggerFixture fx;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int length = static_cast<int>(next() % 700);
+        QByteArray bytes(length, '\0');
+        for (auto& b : bytes) b = static_cast<char>(next() & 0xFF);
+        if (length > 0 && next() % 2) bytes[0] = 2;
+        if (round % 97 == 0) fx.ctx.log.LogRow = static_cast<std::int16_t>(next() % 40000 - 4000);
+        if (round % 89 == 0) fx.ctx.log.LogEnd = false;
+        fx.load(bytes);
+        if (round % 13 == 0) fx.ctx.ch.RxCnt = static_cast<int>(next() % 2000) - 500;
+        ASSERT_NO_THROW(fx.ctx.logFrames->dspLog()) << round;
+        const int row = fx.ctx.log.LogRow;
+        if (row >= 1) {
+            EXPECT_LE(row, LogFrames::RowLimit) << round;
+            EXPECT_GE(fx.f.grdLog.rows(), std::min(row, LogFrames::RowLimit)) << round;
+        }
+        EXPECT_LE(fx.f.grdLog.rows(), 32767) << round;
+        EXPECT_EQ(fx.cell(0, 0), "  R/No") << round;
+    }
+}
+
+}  // namespace
