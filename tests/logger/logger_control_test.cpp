@@ -83,6 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenRecallCase{"EmptyBlock", lgd(""), LoggerControl::RecallEnd::NoData, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ControlTest, ClickDuringARecallDoesNotStartAnother) {
+    // The serial wait delivers window events: the user clicks Recall again.
+    auto blocks = std::make_shared<int>(0);
+    port.answer = [this, blocks](const QString& cmd) -> QByteArray {
+        if (cmd != "DPC03") return ack();
+        if (++*blocks == 1) f.chkLog0.userClick();
+        return *blocks < 3 ? block(1 + 24 * (*blocks - 1), 24) : block(49, 1, true);
+    };
+    f.chkLog0.userClick();
+    EXPECT_EQ(port.sent, QStringList({"DPC02", "DPC02;STS??", "DPC03", "DPC03", "DPC03"}));
+    EXPECT_EQ(ctx.log.LogRow, 51);
+    EXPECT_EQ(f.chkLog0.value(), 0);
+}
+
 TEST_F(ControlTest, RecallOnADeadLinkFromTheStartSendsNoBlockRequest) {
     port.answer = [](const QString&) { return QByteArray(); };
     f.chkLog0.userClick();

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "logger_fixture.h"
+#include "replies/reply_interpreter.h"
 
 using namespace rovozo;
 using namespace rovozo::test;
@@ -146,6 +147,18 @@ TEST_F(TrendTest, SaveWritesTheLabelsAndAllEntries) {
     EXPECT_EQ(lines[8], "\r");      // not a value: cannot be drawn, kept out of the file
     EXPECT_EQ(lines[122], "&HA0\r");
     EXPECT_TRUE(fakes.dialogs.shown.empty());
+}
+
+TEST_F(TrendTest, LastPointFromTheInstrumentWritesTheFile) {
+    f.panTrd.setVisible(true);
+    for (int i = 0; i < 119; ++i) ctx.replies->dspSinf(QStringLiteral("drt:%1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(0x50 + i % 8, 2, 16));
+    EXPECT_FALSE(QFile::exists(path()));
+    ctx.replies->dspSinf(QStringLiteral("drt:119 5a"));
+    EXPECT_EQ(f.picTrd.lines().size(), 119u);
+    const QList<QByteArray> lines = read(path()).split('\n');
+    ASSERT_EQ(lines.size(), 124);
+    EXPECT_EQ(lines[3], "&H50\r");
+    EXPECT_EQ(lines[122], "&H5A\r");  // the uniform form, whatever case came in
 }
 
 TEST_F(TrendTest, PromptNameIsUsedAsTyped) {
