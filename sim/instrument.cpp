@@ -345,8 +345,9 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
             const int lm = mode_ >= 1 ? mode_ - 1 : -1;
             if (lm != 0 && lm != 4) return Outcome::Ok;  // logging runs in DATA LOGGER and TREND PLOT only
             logging_ = !logging_;
-            readyRows_.clear();
             if (logging_) {
+                // A new log; readings taken before a stop can still be fetched.
+                readyRows_.clear();
                 nextSampleMs_ = nowMs();
                 if (lm == 0) {
                     memory_.clear();
@@ -432,14 +433,15 @@ QByteArray Instrument::tokenSts() {
 QByteArray Instrument::tokenDps() const {
     switch (loggerMode()) {
         case 0:
-            return "dps:" + QByteArray::number(log_.method) + "," + digits(log_.sampleTime, 5) + "," +
-                   digits(log_.startAddress, 5) + "," + digits(log_.stopAddress, 5);
+            // Fields at fixed places, separated by blanks: a comma would split the token.
+            return "dps:" + QByteArray::number(log_.method) + " " + digits(log_.sampleTime, 5) + " " +
+                   digits(log_.startAddress, 5) + " " + digits(log_.stopAddress, 5);
         case 1: return "dps:";
         case 2: return "dps:" + fitted(log_.reference, 8);
-        case 3: return "dps:" + fitted(log_.hiLimit, 8) + "," + fitted(log_.loLimit, 8);
+        case 3: return "dps:" + fitted(log_.hiLimit, 8) + " " + fitted(log_.loLimit, 8);
         default:
-            return "dps:" + QByteArray::number(log_.plotMode) + "," + formatQuantity(function_, log_.trendOffset, 8) +
-                   "," + formatQuantity(function_, log_.trendPerDiv, 8) + "," + QByteArray(1, kHex[log_.span & 15]);
+            return "dps:" + QByteArray::number(log_.plotMode) + " " + formatQuantity(function_, log_.trendOffset, 8) +
+                   " " + formatQuantity(function_, log_.trendPerDiv, 8) + " " + QByteArray(1, kHex[log_.span & 15]);
     }
 }
 
@@ -604,7 +606,8 @@ void Instrument::updateLogging() {
             ++trendIndex_;
             const double units = (value - log_.trendOffset) / log_.trendPerDiv * kUnitsPerDiv;
             const int v = static_cast<int>(std::lround(std::clamp(85.0 - units, 0.0, 255.0)));
-            readyRows_.push_back("drt:" + digits(trendIndex_, 3) + "," + hex2(v));
+            // Character 8 is not read; it must not be a comma, which would split the token.
+            readyRows_.push_back("drt:" + digits(trendIndex_, 3) + " " + hex2(v));
             if (trendIndex_ >= kTrendPoints - 1) logging_ = false;
         }
         if (static_cast<int>(readyRows_.size()) > kReadyRowLimit) readyRows_.pop_front();

@@ -79,7 +79,7 @@ struct LoggerSettings {
     QByteArray loLimit = "+1.200 V";
     // TREND PLOT
     int plotMode = 0;
-    double trendOffset = 0.0, trendPerDiv = 0.1;
+    double trendOffset = 0.0, trendPerDiv = 1.0;
     int span = 0;  // SpanText index 0..11
 };
 

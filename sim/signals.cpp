@@ -52,7 +52,7 @@ struct Function {
 };
 constexpr Function kFunctionTable[kFunctions] = {
     {kDcv, 5, 1.234, "V"},    {kAcv, 5, 2.300, "V"},    {kOhm, 6, 10000.0, "Ohm"},
-    {kBz, 1, 12.3, "Ohm"},    {kHz, 5, 1000.0, "Hz"},   {kRpm, 1, 3000.0, "RPM"},
+    {kBz, 1, 12.34, "Ohm"},    {kHz, 5, 1234.0, "Hz"},   {kRpm, 1, 3000.0, "RPM"},
     {kPw, 3, 1.000, "mS"},    {kDuty, 1, 50.0, "%"},    {kDwell, 1, 45.0, "Deg"}};
 
 const Function& fn(int function) {
