@@ -38,6 +38,29 @@ std::optional<double> at(const std::array<double, N>& table, int code) {
 
 }  // namespace
 
+std::optional<double> parseQuantity(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const qsizetype digits = i;
+    while (i < t.size() && (t[i].isDigit() || t[i] == '.')) ++i;
+    bool ok = false;
+    const double number = t.left(i).toDouble(&ok);
+    if (!ok || i == digits) return std::nullopt;
+    double scale = 1;
+    if (i < t.size()) {
+        switch (t[i].unicode()) {
+        case 'n': scale = 1e-9; break;
+        case 'u': scale = 1e-6; break;
+        case 'm': scale = 1e-3; break;
+        case 'k': scale = 1e3; break;
+        case 'M': scale = 1e6; break;
+        default: break;
+        }
+    }
+    return number * scale;
+}
+
 std::optional<double> voltsPerDivision(int code) { return at(kVolts, code); }
 std::optional<double> ohmsPerDivision(int code) { return at(kOhms, code); }
 std::optional<double> secondsPerDivision(int code) { return at(kSeconds, code); }

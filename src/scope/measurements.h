@@ -19,6 +19,11 @@ constexpr int Points = 125;
 constexpr double SamplesPerDivision = 20.0;
 constexpr double PointsPerDivision = 25.0;
 
+// A number with an optional sign, SI prefix (n, u, m, k, M) and unit letters, as the
+// instrument writes its scale labels: "+100mV" -> 0.1, "-1.234mV", "2k" -> 2000,
+// "0" -> 0. Nothing when the text does not start with a number.
+std::optional<double> parseQuantity(const QString& text);
+
 // Volts per division for a sensitivity code (0..12), ohms per division for a
 // resistance range code (0..3), seconds per division for a time-base code (0..20).
 std::optional<double> voltsPerDivision(int code);
