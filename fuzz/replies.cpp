@@ -90,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const int source = (s1 >> 4) % 4;
     if (source < 3) f.optTS[source].setValue(true);
     ctx.log.LogRow = static_cast<std::int16_t>(s2 % 64 - 2);
+    if (s2 == 0xFF) {  // the 16-bit row limit
+        f.grdLog.setRows(32767);
+        ctx.log.LogRow = 32764;
+    }
     for (int i = 0; i < s3 % 121; ++i)
         ctx.log.TrendBuf[i] = QStringLiteral("&H%1").arg(i * 2 + 1, 2, 16, QLatin1Char('0'));
 
