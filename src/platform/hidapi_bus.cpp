@@ -142,17 +142,22 @@ HidapiBus::~HidapiBus() {
     if (initialised_) hid_exit();
 }
 
-std::vector<HidDeviceInfo> HidapiBus::enumerate() {
+std::vector<HidDeviceInfo> uniqueDevices(const hid_device_info* list) {
     std::vector<HidDeviceInfo> result;
-    if (!initialised_) return result;
-    hid_device_info* list = hid_enumerate(0, 0);
     std::set<QString> seen;
-    for (hid_device_info* d = list; d; d = d->next) {
+    for (const hid_device_info* d = list; d; d = d->next) {
         if (!d->path) continue;
         const QString path = QString::fromLocal8Bit(d->path);
         if (!seen.insert(path).second) continue;
         result.push_back({path, d->vendor_id, d->product_id});
     }
+    return result;
+}
+
+std::vector<HidDeviceInfo> HidapiBus::enumerate() {
+    if (!initialised_) return {};
+    hid_device_info* list = hid_enumerate(0, 0);
+    std::vector<HidDeviceInfo> result = uniqueDevices(list);
     hid_free_enumeration(list);
     return result;
 }

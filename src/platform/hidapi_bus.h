@@ -7,6 +7,8 @@
 
 #include "platform/services.h"
 
+struct hid_device_info;  // hidapi's enumeration list
+
 namespace rovozo {
 
 // What a HID report descriptor says about the report lengths (report id byte
@@ -19,6 +21,10 @@ struct HidReportLayout {
 };
 HidReportLayout parseReportDescriptor(const std::uint8_t* data, size_t length);
 
+// hidapi's enumeration list as the bus reports it: each path once, in the order of
+// its first appearance (hid_enumerate lists a device once per top-level collection).
+std::vector<HidDeviceInfo> uniqueDevices(const hid_device_info* list);
+
 class HidapiBus : public HidBus {
 public:
     HidapiBus();
@@ -26,8 +32,7 @@ public:
     HidapiBus(const HidapiBus&) = delete;
     HidapiBus& operator=(const HidapiBus&) = delete;
 
-    // hid_enumerate lists a device once per top-level collection; each path is
-    // returned once, in the order of its first appearance.
+    // Every present HID device, each path once (see uniqueDevices).
     std::vector<HidDeviceInfo> enumerate() override;
     // nullptr when the path cannot be opened (absent, or no permission).
     std::unique_ptr<HidDevice> open(const QString& path) override;

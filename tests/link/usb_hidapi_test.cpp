@@ -2,6 +2,8 @@
 // without any device.
 #include <gtest/gtest.h>
 
+#include <hidapi.h>
+
 #include <vector>
 
 #include "platform/hidapi_bus.h"
@@ -62,6 +64,26 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptorCase{"ItemDataCutOff", {0x75, 0x08, 0x26, 0xFF}, {false, 0, 0, false}},
         DescriptorCase{"LongItemCutOff", {0xFE, 0x10, 0x01, 0x00}, {false, 0, 0, false}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HidapiBus, EnumerationListsEachPathOnce) {
+    // One device with two top-level collections, a second device, one entry without a path.
+    std::vector<hid_device_info> list(5);
+    const char* paths[] = {"/dev/hidraw3", "/dev/hidraw1", "/dev/hidraw3", nullptr, "/dev/hidraw1"};
+    const unsigned short products[] = {0xE001, 0x1234, 0xE001, 0x9999, 0x1234};
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].path = const_cast<char*>(paths[i]);
+        list[i].vendor_id = 0x10C4;
+        list[i].product_id = products[i];
+        list[i].next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+    }
+    const std::vector<HidDeviceInfo> got = uniqueDevices(list.data());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].path, "/dev/hidraw3");
+    EXPECT_EQ(got[0].productId, 0xE001);
+    EXPECT_EQ(got[1].path, "/dev/hidraw1");
+    EXPECT_EQ(got[1].productId, 0x1234);
+    EXPECT_TRUE(uniqueDevices(nullptr).empty());
+}
 
 TEST(HidapiBus, UnknownPathsDoNotOpen) {
     HidapiBus bus;
