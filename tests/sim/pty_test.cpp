@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <poll.h>
+
+#include "sim/pty_server.h"
+#include "sim_support.h"
+
+using namespace rovozo::sim;
+using rovozo::sim::test::content;
+using rovozo::sim::test::PtyClient;
+
+namespace {
+
+InstrumentOptions quiet() {
+    InstrumentOptions o;
+    o.manualClock = true;
+    o.waveNoise = 0;
+    o.lateMs = 50;
+    return o;
+}
+
+struct Served {
+    explicit Served(PtyOptions po = {}) : instrument(quiet()), server(instrument, po) {
+        QString error;
+        opened = server.open(&error);
+        EXPECT_TRUE(opened) << error.toStdString();
+    }
+    Instrument instrument;
+    PtyServer server;
+    bool opened = false;
+};
+
+TEST(PtyServer, RoundTripAtTheInstrumentsSpeed) {
+    Served s;
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    ASSERT_TRUE(client.ok());
+    EXPECT_EQ(s.server.lineBaud(), 9600) << "the master reads the line speed the program set";
+    Instrument twin(quiet());
+    for (const char* cmd : {"SID??;SIM??", "DRS??", "VDAup;VDA??", "DPC03"}) {
+        ASSERT_TRUE(client.send(cmd));
+        EXPECT_EQ(client.readFrame(), twin.answer(cmd)) << cmd;
+    }
+    EXPECT_EQ(s.server.commandsAnswered(), 4);
+}
+
+struct SpeedCase {
+    int instrumentBaud;
+    speed_t wrong, right;
+    int rightBaud;
+};
+
+class PtySpeeds : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(PtySpeeds, AnotherLineSpeedGetsNoAnswer) {
+    PtyOptions po;
+    po.baud = GetParam().instrumentBaud;
+    Served s(po);
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath(), GetParam().wrong);
+    QSignalSpy received(&s.server, &PtyServer::commandReceived);
+    ASSERT_TRUE(client.send("SID??"));
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_FALSE(received.takeFirst().at(1).toBool());
+    EXPECT_EQ(s.server.commandsIgnored(), 1);
+    // At the right speed the next command is answered, and its answer is the first
+    // thing on the line: the refused one left nothing behind.
+    client.setSpeed(GetParam().right);
+    EXPECT_EQ(s.server.lineBaud(), GetParam().rightBaud);
+    ASSERT_TRUE(client.send("SIM??"));
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7710 \x03"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PtySpeeds,
+                         ::testing::Values(SpeedCase{9600, B4800, B9600, 9600}, SpeedCase{2400, B9600, B2400, 2400},
+                                           SpeedCase{1200, B2400, B1200, 1200}));
+
+TEST(PtyServer, PacedAnswersAreTheSameBytes) {
+    PtyOptions po;
+    po.pace = true;
+    Served s(po);
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    Instrument twin(quiet());
+    ASSERT_TRUE(client.send("DRS??"));
+    EXPECT_EQ(client.readFrame(), twin.answer("DRS??"));
+}
+
+TEST(PtyServer, ByteLevelFaultsReachTheLine) {
+    Served s;
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    Instrument twin(quiet());
+    const QByteArray clean = twin.answer("SIM??");
+
+    s.instrument.injectFault(Fault::GarbageBeforeStx);
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), kGarbage + clean);
+
+    s.instrument.injectFault(Fault::Late);
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), clean);
+
+    s.instrument.injectFault(Fault::Overlong);
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame().size(), 700);
+}
+
+TEST(PtyServer, UnplugStopsHalfWayUntilPlugged) {
+    Served s;
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    QSignalSpy received(&s.server, &PtyServer::commandReceived);
+    s.instrument.injectFault(Fault::Unplug);
+    client.send("DRS??");
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_FALSE(s.server.plugged());
+    client.send("SIM??");
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_FALSE(received.last().at(1).toBool());
+    s.server.plug();
+    client.send("SIM??");
+    const QByteArray got = client.readFrame();
+    // Half a waveform frame, then the answer to the command after the plug.
+    EXPECT_EQ(got.size(), 145 + 12);
+    EXPECT_TRUE(got.endsWith(QByteArray("\x02sim:R7710 \x03")));
+}
+
+TEST(PtyServer, HangupDropsTheLineAndServesAFreshPty) {
+    Served s;
+    ASSERT_TRUE(s.opened);
+    auto client = std::make_unique<PtyClient>(s.server.slavePath());
+    ASSERT_TRUE(s.server.hangup());
+    pollfd p{client->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    EXPECT_TRUE(p.revents & (POLLHUP | POLLERR)) << p.revents;
+    client = std::make_unique<PtyClient>(s.server.slavePath());
+    ASSERT_TRUE(client->ok());
+    client->send("SIM??");
+    EXPECT_EQ(client->readFrame(), QByteArray("\x02sim:R7710 \x03"));
+}
+
+// ---------------------------------------------------------------- the rovozo-sim program
+
+QString simBinary() { return qEnvironmentVariable("ROVOZO_SIM_BIN"); }
+
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList& args) {
+        process.setProgram(simBinary());
+        process.setArguments(args);
+        process.start();
+        if (process.waitForStarted(10000) && process.waitForReadyRead(10000)) path = readLine();
+    }
+    ~SimProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    QString readLine() {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(10000)) return {};
+        return QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    QString control(const QString& line) {
+        process.write((line + QLatin1Char('\n')).toLocal8Bit());
+        return readLine();
+    }
+    QProcess process;
+    QString path;
+};
+
+#define REQUIRE_SIM_BINARY()                                                           \
+    if (simBinary().isEmpty()) GTEST_SKIP() << "ROVOZO_SIM_BIN is not set (run through ctest)"
+
+TEST(SimProgram, PrintsThePtyFirstAndAnswersWithItsOptions) {
+    REQUIRE_SIM_BINARY();
+    SimProcess sim({"--model", "R7830", "--records", "30", "--baud", "4800"});
+    ASSERT_TRUE(sim.path.startsWith("/dev/")) << sim.path.toStdString();
+    PtyClient client(sim.path, B4800);
+    ASSERT_TRUE(client.ok());
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7830 \x03"));
+    client.send("DPC02");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02\x06\x03", 3));
+    client.send("DPC03");
+    EXPECT_EQ(content(client.readFrame()).size(), 4 + 24 * 24);
+    client.send("DPC03");
+    const QByteArray last = content(client.readFrame());
+    EXPECT_EQ(last.size(), 4 + 7 * 24);  // 6 records and the end record
+    EXPECT_EQ(last.mid(4 + 6 * 24 + 6, 8), "--EOD---");
+}
+
+TEST(SimProgram, ControlLinesInjectFaultsAndQuitEndsCleanly) {
+    REQUIRE_SIM_BINARY();
+    SimProcess sim({"--fault", "enq:1"});
+    ASSERT_FALSE(sim.path.isEmpty());
+    PtyClient client(sim.path);
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02\x05\x03", 3));
+    EXPECT_EQ(sim.control("fault noanswer 1"), "ok fault noanswer 1");
+    client.send("SID??");  // lost
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7710 \x03")) << "the lost command left nothing on the line";
+    EXPECT_EQ(sim.control("model R7610"), "ok model R7610");
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7610 \x03"));
+    EXPECT_TRUE(sim.control("frobnicate").startsWith("error "));
+    EXPECT_EQ(sim.control("quit"), "ok quit");
+    ASSERT_TRUE(sim.process.waitForFinished(10000));
+    EXPECT_EQ(sim.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.process.exitCode(), 0);
+}
+
+TEST(SimProgram, KeepsServingWhenStdinClosesAndEndsOnSigterm) {
+    REQUIRE_SIM_BINARY();
+    SimProcess sim({});
+    ASSERT_FALSE(sim.path.isEmpty());
+    sim.process.closeWriteChannel();
+    PtyClient client(sim.path);
+    client.send("SIM??");
+    EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7710 \x03"));
+    ::kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);
+    ASSERT_TRUE(sim.process.waitForFinished(10000));
+    EXPECT_EQ(sim.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.process.exitCode(), 0);
+}
+
+struct CliCase {
+    QStringList args;
+    int exitCode;
+    const char* output;  // expected in stdout or stderr
+};
+
+class SimCli : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(SimCli, OptionsAndRefusals) {
+    REQUIRE_SIM_BINARY();
+    QProcess p;
+    p.start(simBinary(), GetParam().args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), GetParam().exitCode);
+    const QString all = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_TRUE(all.contains(QLatin1String(GetParam().output))) << all.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SimCli,
+                         ::testing::Values(CliCase{{"--help"}, 0, "--baud"}, CliCase{{"--version"}, 0, ROVOZO_VERSION},
+                                           CliCase{{"--baud", "1234"}, 2, "--baud must be"},
+                                           CliCase{{"--records", "17001"}, 2, "--records must be"},
+                                           CliCase{{"--fault", "sometimes"}, 2, "unknown fault"},
+                                           CliCase{{"--model", "TOOLONG7"}, 2, "--model"}));
+
+}  // namespace
