@@ -236,7 +236,9 @@ TEST_P(IniStartTest, ConfiguresTheWindowWithoutContactingTheInstrument) {
     EXPECT_FALSE(rig.ctx.ch.UsbOpen);
     EXPECT_EQ(rig.ctx.ch.RxCnt, 0);
     EXPECT_GT(f.cmbDmod.listCount(), 0) << "lists filled";
-    if (c.comWait) EXPECT_EQ(rig.ctx.link.ComWait, c.comWait);
+    if (c.comWait) {
+        EXPECT_EQ(rig.ctx.link.ComWait, c.comWait);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

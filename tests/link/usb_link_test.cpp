@@ -350,7 +350,9 @@ TEST_P(LostLinkTest, ExchangeEndsWithUsbLostAndNextExchangeReopens) {
     EXPECT_EQ(rig.ctx.form.cmdStart.caption(), "Start");
     EXPECT_FALSE(rig.ctx.form.tmrInt.enabled());
     // The drain before sending does not wait; the answer is awaited for 6 s.
-    if (c.kind == LostCase::Unplugged) EXPECT_EQ(dev->readLimits, (std::vector<int>{0, 6000}));
+    if (c.kind == LostCase::Unplugged) {
+        EXPECT_EQ(dev->readLimits, (std::vector<int>{0, 6000}));
+    }
 
     // Plugged in again: the next exchange opens the device afresh.
     if (!dev) dev = rig.bus.add(Vendor, 0xE001);
