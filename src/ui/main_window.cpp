@@ -497,6 +497,8 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridView_->setWordWrap(false);
     gridView_->setAlternatingRowColors(true);
+    gridView_->setCornerButtonEnabled(false);
+    for (auto* corner : gridView_->findChildren<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Log grid corner"));
     connect(gridView_, &QTableView::clicked, this, [&m] { m.userClick(); });
     auto applyShape = [this, &m] {
         for (int c = 0; c < m.cols() && c < gridModel_->columnCount(); ++c)

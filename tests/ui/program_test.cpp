@@ -1,0 +1,96 @@
+// Options of the program, file-dialog filters and display texts.
+#include <gtest/gtest.h>
+
+#include "ui/qt_services.h"
+#include "ui/run_options.h"
+#include "ui/view_support.h"
+
+namespace rovozo::ui {
+namespace {
+
+struct FilterCase {
+    QString in, out;
+};
+class FilterTest : public ::testing::TestWithParam<FilterCase> {};
+TEST_P(FilterTest, ConvertsToQtForm) { EXPECT_EQ(toQtFilter(GetParam().in), GetParam().out); }
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FilterTest,
+    ::testing::Values(FilterCase{"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
+                      FilterCase{"Waveform|*.wfm", "Waveform (*.wfm)"},
+                      FilterCase{"Text|*.txt|Workbook|*.xls", "Text (*.txt);;Workbook (*.xls)"},
+                      FilterCase{"Pictures|*.bmp;*.png", "Pictures (*.bmp *.png)"}, FilterCase{"", ""}));
+
+TEST(DefaultExtensionTest, AddedOnlyWhenMissing) {
+    EXPECT_EQ(withDefaultExtension("/tmp/shot", ".BMP"), "/tmp/shot.BMP");
+    EXPECT_EQ(withDefaultExtension("/tmp/shot.bmp", ".BMP"), "/tmp/shot.bmp");
+    EXPECT_EQ(withDefaultExtension("/tmp/a.b/shot", "bmp"), "/tmp/a.b/shot.bmp");
+    EXPECT_EQ(withDefaultExtension("", ".BMP"), "");
+}
+
+TEST(DisplayTextTest, AmpersandsAsTheWindowShowsThem) {
+    EXPECT_EQ(displayText("DMM && Logger"), "DMM & Logger");
+    EXPECT_EQ(displayText("E&xit"), "Exit");
+    EXPECT_EQ(displayText("&&&&"), "&&");
+    EXPECT_EQ(displayText("end&"), "end");
+}
+
+struct OptionCase {
+    const char* name;
+    QStringList args;
+    bool ok;
+    std::function<void(const RunOptions&)> check;
+};
+class OptionTest : public ::testing::TestWithParam<OptionCase> {};
+TEST_P(OptionTest, Parses) {
+    const auto& c = GetParam();
+    QString error;
+    QStringList args{"rovozo"};
+    args += c.args;
+    const auto o = parseRunOptions(args, &error);
+    ASSERT_EQ(o.has_value(), c.ok) << error.toStdString();
+    if (o) c.check(*o);
+    else EXPECT_FALSE(error.isEmpty());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Program, OptionTest,
+    ::testing::Values(
+        OptionCase{"None", {}, true, [](const RunOptions& o) {
+                       EXPECT_FALSE(o.simulate);
+                       EXPECT_FALSE(o.demo);
+                       EXPECT_EQ(o.quitAfterMs, -1);
+                   }},
+        OptionCase{"DemoRun", {"--simulate", "--demo", "--screenshot", "out/a.png", "--quit-after", "9000"}, true,
+                   [](const RunOptions& o) {
+                       EXPECT_TRUE(o.simulate);
+                       EXPECT_TRUE(o.demo);
+                       EXPECT_EQ(o.screenshot, "out/a.png");
+                       EXPECT_EQ(o.quitAfterMs, 9000);
+                   }},
+        OptionCase{"Ports", {"--port", "1=/dev/ttyUSB0", "--port=4=/dev/pts/7"}, true,
+                   [](const RunOptions& o) {
+                       ASSERT_EQ(o.ports.size(), 2u);
+                       EXPECT_EQ(o.ports.at(1), "/dev/ttyUSB0");
+                       EXPECT_EQ(o.ports.at(4), "/dev/pts/7");
+                   }},
+        OptionCase{"DemoView", {"--demo", "--demo-view", "Trend", "--demo-ticks", "40"}, true,
+                   [](const RunOptions& o) {
+                       EXPECT_EQ(o.demoView, DemoView::Trend);
+                       EXPECT_EQ(o.demoTicks, 40);
+                   }},
+        OptionCase{"Help", {"--help"}, true, [](const RunOptions& o) {
+                       ASSERT_TRUE(o.helpText.has_value());
+                       EXPECT_TRUE(o.helpText->contains("--simulate"));
+                   }},
+        OptionCase{"Version", {"--version"}, true, [](const RunOptions& o) { EXPECT_TRUE(o.showVersion); }},
+        OptionCase{"PortZero", {"--port", "0=/dev/x"}, false, {}},
+        OptionCase{"PortFive", {"--port", "5=/dev/x"}, false, {}},
+        OptionCase{"PortWithoutDevice", {"--port", "2="}, false, {}},
+        OptionCase{"PortWithoutNumber", {"--port", "/dev/ttyS0"}, false, {}},
+        OptionCase{"BadQuitAfter", {"--quit-after", "soon"}, false, {}},
+        OptionCase{"BadDemoView", {"--demo-view", "graph"}, false, {}},
+        OptionCase{"UnknownOption", {"--fast"}, false, {}},
+        OptionCase{"StrayArgument", {"file.wfm"}, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rovozo::ui
