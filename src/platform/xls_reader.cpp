@@ -4,7 +4,135 @@
 
 #include <freexl.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROVOZO_XLS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ROVOZO_XLS_ASAN 1
+#endif
+#ifdef ROVOZO_XLS_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace rovozo::xls {
+
+namespace {
+
+// Child exit codes: 0 done, 1..99 a FreeXL error (negated), anything else a failure.
+constexpr int kChildCrashed = 120;
+constexpr int kChildPipeFailed = 121;
+constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
+constexpr qsizetype kMaxTransfer = 512LL * 1024 * 1024;
+
+// ---- child side: plain C++, no Qt, only _exit ----
+
+struct PipeWriter {
+    int fd;
+    std::string buf;
+    bool ok = true;
+    void flush() {
+        size_t done = 0;
+        while (ok && done < buf.size()) {
+            ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<size_t>(n);
+        }
+        buf.clear();
+    }
+    void raw(const void* p, size_t n) {
+        buf.append(static_cast<const char*>(p), n);
+        if (buf.size() > 1 << 16) flush();
+    }
+    void u32(std::uint32_t v) { raw(&v, 4); }
+};
+
+[[noreturn]] void childDeath() { _exit(kChildCrashed); }
+
+[[noreturn]] void runChild(const char* path, int fd) {
+    // Sanitizer reports of the library's faults stay in the child.
+    int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) ::dup2(devnull, 2);
+#ifdef ROVOZO_XLS_ASAN
+    __sanitizer_set_death_callback(+[] { childDeath(); });
+#endif
+    const void* h = nullptr;
+    int rc = freexl_open(path, &h);
+    if (rc == FREEXL_OK) {
+        unsigned int sheets = 0;
+        if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+            rc = FREEXL_BIFF_ILLEGAL_SHEET_INDEX;
+    }
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (rc == FREEXL_OK) rc = freexl_select_active_worksheet(h, 0);
+    if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
+    if (rc != FREEXL_OK) _exit(rc < 0 && rc > -100 ? -rc : kChildCrashed);
+
+    PipeWriter w{fd, {}};
+    w.u32(rows);
+    w.u32(cols);
+    const unsigned readCols = cols < Reader::MaxReadCols ? cols : Reader::MaxReadCols;
+    for (unsigned r = 0; r < rows && w.ok; ++r) {
+        for (unsigned c = 0; c < readCols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) continue;
+            if (v.type == FREEXL_CELL_NULL) continue;
+            std::uint8_t kind;
+            double number = 0.0;
+            const char* text = nullptr;
+            switch (v.type) {
+            case FREEXL_CELL_INT: kind = 1; number = v.value.int_value; break;
+            case FREEXL_CELL_DOUBLE: kind = 1; number = v.value.double_value; break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT: kind = 2; text = v.value.text_value; break;
+            case FREEXL_CELL_DATE: kind = 3; text = v.value.text_value; break;
+            case FREEXL_CELL_DATETIME: kind = 4; text = v.value.text_value; break;
+            case FREEXL_CELL_TIME: kind = 5; text = v.value.text_value; break;
+            default: continue;
+            }
+            std::uint32_t len = text ? static_cast<std::uint32_t>(std::strlen(text)) : 0;
+            w.u32(r);
+            w.u32(c);
+            w.raw(&kind, 1);
+            w.raw(&number, sizeof number);
+            w.u32(len);
+            if (len) w.raw(text, len);
+        }
+    }
+    w.u32(kEndMark);
+    w.flush();
+    freexl_close(h);
+    _exit(w.ok ? 0 : kChildPipeFailed);
+}
+
+// ---- parent side ----
+
+struct Cursor {
+    const QByteArray& b;
+    qsizetype at = 0;
+    bool take(void* out, qsizetype n) {
+        if (n < 0 || b.size() - at < n) return false;
+        std::memcpy(out, b.constData() + at, static_cast<size_t>(n));
+        at += n;
+        return true;
+    }
+};
+
+}  // namespace
 
 QString freexlErrorText(int code) {
     switch (code) {
@@ -22,66 +150,103 @@ QString freexlErrorText(int code) {
     }
 }
 
-Reader::~Reader() { close(); }
-
 void Reader::close() {
-    if (handle_) freexl_close(handle_);
-    handle_ = nullptr;
+    open_ = false;
     rows_ = cols_ = 0;
+    cells_.clear();
 }
 
 bool Reader::open(const QString& path) {
     close();
     error_.clear();
-    const void* h = nullptr;
-    QByteArray name = QFile::encodeName(path);
-    int rc = freexl_open(name.constData(), &h);
-    if (rc != FREEXL_OK) {
-        if (h) freexl_close(h);
-        error_ = freexlErrorText(rc);
+    const QByteArray name = QFile::encodeName(path);
+    if (!QFile::exists(path)) {
+        error_ = freexlErrorText(FREEXL_FILE_NOT_FOUND);
         return false;
     }
-    unsigned int sheets = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
-        freexl_close(h);
-        error_ = freexlErrorText(FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = QStringLiteral("Cannot read the workbook: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    rc = freexl_select_active_worksheet(h, 0);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
-    if (rc != FREEXL_OK) {
-        freexl_close(h);
-        error_ = freexlErrorText(rc);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        error_ = QStringLiteral("Cannot read the workbook: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    handle_ = h;
+    if (pid == 0) {
+        ::close(fds[0]);
+        runChild(name.constData(), fds[1]);
+    }
+    ::close(fds[1]);
+
+    // Collect everything the child sends, within the time and size limits.
+    QByteArray data;
+    bool tooLarge = false, timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    char chunk[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) { timedOut = true; break; }
+        pollfd p{fds[0], POLLIN, 0};
+        int pr = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (pr < 0 && errno == EINTR) continue;
+        if (pr <= 0) { timedOut = pr == 0; break; }
+        ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (data.size() + n > kMaxTransfer) { tooLarge = true; break; }
+        data.append(chunk, n);
+    }
+    ::close(fds[0]);
+    if (timedOut || tooLarge) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+
+    if (timedOut) { error_ = QStringLiteral("The workbook could not be read in time."); return false; }
+    if (tooLarge) { error_ = QStringLiteral("The workbook holds more data than a log can."); return false; }
+    if (!WIFEXITED(status)) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+    int code = WEXITSTATUS(status);
+    if (code >= 1 && code < 100) { error_ = freexlErrorText(-code); return false; }
+    if (code != 0) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+
+    Cursor in{data};
+    std::uint32_t rows = 0, cols = 0;
+    if (!in.take(&rows, 4) || !in.take(&cols, 4)) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+    for (;;) {
+        std::uint32_t r = 0, c = 0, len = 0;
+        std::uint8_t kind = 0;
+        double number = 0.0;
+        if (!in.take(&r, 4)) break;
+        if (r == kEndMark) { open_ = true; break; }
+        if (!in.take(&c, 4) || !in.take(&kind, 1) || !in.take(&number, 8) || !in.take(&len, 4)) break;
+        if (len > static_cast<std::uint32_t>(data.size() - in.at) || r >= rows || c >= cols || c >= MaxReadCols ||
+            kind < 1 || kind > 5)
+            break;
+        CellValue v;
+        v.kind = static_cast<CellValue::Kind>(kind);
+        v.number = number;
+        v.text = QString::fromUtf8(data.constData() + in.at, len);
+        in.at += len;
+        if (v.kind == CellValue::Kind::Text && v.text.isEmpty()) continue;
+        cells_[(static_cast<std::uint64_t>(r) << 16) | c] = std::move(v);
+    }
+    if (!open_) {
+        cells_.clear();
+        error_ = QStringLiteral("The workbook is damaged.");
+        return false;
+    }
     rows_ = rows;
     cols_ = cols;
     return true;
 }
 
 CellValue Reader::cell(unsigned row, unsigned col) const {
-    CellValue v;
-    if (!handle_ || row >= rows_ || col >= cols_) return v;
-    FreeXL_CellValue c;
-    if (freexl_get_cell_value(handle_, row, static_cast<unsigned short>(col), &c) != FREEXL_OK) return v;
-    auto text = [&c] { return c.value.text_value ? QString::fromUtf8(c.value.text_value) : QString(); };
-    switch (c.type) {
-    case FREEXL_CELL_INT: v.kind = CellValue::Kind::Number; v.number = c.value.int_value; break;
-    case FREEXL_CELL_DOUBLE: v.kind = CellValue::Kind::Number; v.number = c.value.double_value; break;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        v.text = text();
-        v.kind = v.text.isEmpty() ? CellValue::Kind::Empty : CellValue::Kind::Text;
-        break;
-    case FREEXL_CELL_DATE: v.kind = CellValue::Kind::Date; v.text = text(); break;
-    case FREEXL_CELL_DATETIME: v.kind = CellValue::Kind::DateTime; v.text = text(); break;
-    case FREEXL_CELL_TIME: v.kind = CellValue::Kind::Time; v.text = text(); break;
-    default: break;
-    }
-    return v;
+    if (!open_ || row >= rows_ || col >= cols_ || col >= MaxReadCols) return {};
+    auto it = cells_.find((static_cast<std::uint64_t>(row) << 16) | col);
+    return it == cells_.end() ? CellValue{} : it->second;
 }
 
 }  // namespace rovozo::xls

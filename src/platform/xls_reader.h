@@ -1,7 +1,15 @@
 #pragma once
 // Reads the first worksheet of an ".xls" workbook through FreeXL. Cells come back
 // with their kind, so callers can tell a time value from a number or a text.
+//
+// FreeXL runs in a short-lived child process: a damaged or hostile workbook can
+// make the library read outside its buffers, and that must cost the program
+// nothing but an error message. The child sends the used cells back through a pipe;
+// the parent checks every length it receives.
 #include <QString>
+
+#include <cstdint>
+#include <unordered_map>
 
 namespace rovozo::xls {
 
@@ -14,27 +22,32 @@ struct CellValue {
 
 class Reader {
 public:
+    // Columns read from each row (A..Z); the rest of a wider sheet is ignored.
+    static constexpr unsigned MaxReadCols = 26;
+    // A workbook that takes longer than this to read is given up.
+    static constexpr int TimeoutMs = 60000;
+
     Reader() = default;
-    ~Reader();
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // Opens the workbook and selects its first worksheet. On failure returns false and
-    // error() says why; the reader stays closed.
+    // Reads the workbook's first worksheet. On failure returns false and error() says
+    // why; the reader is then empty.
     bool open(const QString& path);
     void close();
-    bool isOpen() const { return handle_ != nullptr; }
+    bool isOpen() const { return open_; }
     QString error() const { return error_; }
 
     // Used range of the worksheet: cells lie in rows [0, rows()) and columns [0, cols()).
     unsigned rows() const { return rows_; }
     unsigned cols() const { return cols_; }
-    // A cell outside the used range, or one FreeXL cannot decode, is Empty.
+    // A cell outside the used range, beyond column Z, or one FreeXL cannot decode is Empty.
     CellValue cell(unsigned row, unsigned col) const;
 
 private:
-    const void* handle_ = nullptr;
+    bool open_ = false;
     unsigned rows_ = 0, cols_ = 0;
+    std::unordered_map<std::uint64_t, CellValue> cells_;
     QString error_;
 };
 

@@ -10,6 +10,7 @@
 #include "files/files_fixture.h"
 #include "files/python_runner.h"
 #include "files/spreadsheet.h"
+#include "platform/xls_reader.h"
 #include "platform/xls_writer.h"
 
 namespace rovozo::test {
@@ -218,6 +219,29 @@ TEST_F(SpreadsheetTest, FailedExportLeavesNoFile) {
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].title, "61");
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
+}  // namespace rovozo::test
+
+namespace rovozo::test {
+namespace {
+
+// A workbook found by fuzzing that makes FreeXL 1.0.6 read past a stack buffer:
+// the import reports it as damaged and the program goes on.
+TEST_F(SpreadsheetTest, WorkbookThatBreaksTheLibraryIsReportedAsDamaged) {
+    QByteArray fixtures = qgetenv("ROVOZO_FIXTURES");
+    if (fixtures.isEmpty()) GTEST_SKIP() << "ROVOZO_FIXTURES is not set (run through ctest)";
+    QString path = QString::fromLocal8Bit(fixtures) + "/files/freexl_overread.xls";
+    ASSERT_TRUE(QFileInfo::exists(path));
+    xls::Reader rd;
+    EXPECT_FALSE(rd.open(path));
+    EXPECT_FALSE(rd.error().isEmpty());
+    fillLog({{"00001", "09:27:05", "1", "DCV"}});
+    EXPECT_FALSE(sheet().Load_ExcelFile(path, form().grdLog, 1, 4));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, "Error!!");
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
 }
 
 }  // namespace
