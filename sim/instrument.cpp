@@ -648,26 +648,26 @@ QByteArray Instrument::afnFrame() const {
 
 // ---------------------------------------------------------------- waveforms
 
-double Instrument::idealSample(int channel, int point) const {
+double Instrument::triggerOrigin() const {
+    const int src = scope_.trigSource;
+    if (src == 2) return 0.0;  // the external sync runs with channel A's zero crossing
+    const ChannelSettings& s = scope_.ch[static_cast<size_t>(src)];
+    const double level = (scope_.trigLevel - 128) / static_cast<double>(kUnitsPerDiv) * voltsPerDiv(s.sensitivity);
+    const auto t = triggerTime(src, level, scope_.slopeFalling, s.ac);
+    // Untriggered in auto mode the trace runs free: it drifts from record to record.
+    return t ? *t : std::fmod(frameCount_ * 0.37, 1.0) / kSineHz;
+}
+
+double Instrument::sampleAt(int channel, int point, double origin) const {
     const ChannelSettings& c = scope_.ch[static_cast<size_t>(channel)];
     const double dt = secondsPerDiv(scope_.timebase) / kPointsPerDiv;
     // The trigger point sits under the horizontal position marker.
-    const int trigPoint = scope_.hpos - 2;
-    double t0 = 0.0;
-    const int src = scope_.trigSource;
-    if (src == 2) {
-        t0 = 0.0;  // the external sync runs with channel A's zero crossing
-    } else {
-        const ChannelSettings& s = scope_.ch[static_cast<size_t>(src)];
-        const double level = (scope_.trigLevel - 128) / static_cast<double>(kUnitsPerDiv) * voltsPerDiv(s.sensitivity);
-        const auto t = triggerTime(src, level, scope_.slopeFalling, s.ac);
-        // Untriggered in auto mode the trace runs free: it drifts from record to record.
-        t0 = t ? *t : std::fmod(frameCount_ * 0.37, 1.0) / kSineHz;
-    }
-    const double t = t0 + (point - trigPoint) * dt;
+    const double t = origin + (point - (scope_.hpos - 2)) * dt;
     const double zero = c.position - 4;
     return zero - inputVolts(channel, t, c.ac) / voltsPerDiv(c.sensitivity) * kUnitsPerDiv;
 }
+
+double Instrument::idealSample(int channel, int point) const { return sampleAt(channel, point, triggerOrigin()); }
 
 QByteArray Instrument::waveformRecord(int page) {
     QByteArray rec(kRecordSize, '0');
@@ -691,9 +691,10 @@ QByteArray Instrument::waveformRecord(int page) {
     if (freeze) {
         rec.replace(29, 2 * kSamples, lastRecord_.constData() + 29, 2 * kSamples);
     } else {
+        const double origin = triggerOrigin();
         for (int ch = 0; ch < 2; ++ch) {
             for (int k = 0; k < kSamples; ++k) {
-                double s = idealSample(ch, k);
+                double s = sampleAt(ch, k, origin);
                 if (options_.waveNoise > 0) s += rng_.between(-options_.waveNoise, options_.waveNoise);
                 const int v = static_cast<int>(std::lround(std::clamp(s, double(kSampleMin), double(kSampleMax))));
                 rec[29 + ch * kSamples + k] = static_cast<char>(v);

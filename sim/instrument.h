@@ -155,6 +155,8 @@ private:
     QByteArray tokenDrm();
     QByteArray tokenDrt();
 
+    double triggerOrigin() const;  // time of the trigger event, seconds
+    double sampleAt(int channel, int point, double origin) const;
     QByteArray lgdBlock();
     QByteArray afnFrame() const;
     bool setDps(const QByteArray& arg);

@@ -177,8 +177,9 @@ void PtyServer::pump() {
     if (master_ < 0 || outbox_.isEmpty()) return;
     qsizetype allowed = outbox_.size();
     if (options_.pace) {
-        // Bytes due by now on a line of options_.baud with 10 bits per byte.
-        const qint64 due = paceClock_.nsecsElapsed() * options_.baud / 10 / 1000000000LL + 1;
+        // Bytes complete by now on a line of options_.baud with 10 bits per byte: byte k
+        // is through once (k + 1) byte times have passed.
+        const qint64 due = paceClock_.nsecsElapsed() * options_.baud / 10 / 1000000000LL;
         allowed = std::min<qsizetype>(outbox_.size(), std::max<qint64>(0, due - pacedBytes_));
     }
     if (allowed > 0) {
@@ -196,7 +197,7 @@ void PtyServer::pump() {
         }
     }
     if (!outbox_.isEmpty() && options_.pace) {
-        const qint64 nextNs = (pacedBytes_) * 10LL * 1000000000LL / options_.baud;
+        const qint64 nextNs = (pacedBytes_ + 1) * 10LL * 1000000000LL / options_.baud;
         const qint64 waitNs = nextNs - paceClock_.nsecsElapsed();
         paceTimer_.start(static_cast<int>(std::max<qint64>(0, (waitNs + 999999) / 1000000)));
     }
