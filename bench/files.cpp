@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/app_context.h"
@@ -143,6 +144,7 @@ void BM_LoadWfm(benchmark::State& state) {
         b.load(0, "bench.wfm");
         checkQuiet(state, b, 0);
     }
+    if (!std::equal(r.begin(), r.end(), b.ctx->ch.RxBuf.begin())) state.SkipWithError("record not loaded");
 }
 BENCHMARK(BM_LoadWfm)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 #include "files/files_fixture.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "scope/waveform.h"
 #include "scope/wfm_file.h"
 
 namespace rovozo::test {
@@ -282,6 +283,58 @@ TEST_F(LoadTest, TextSaveThenLoadGivesTheSameGrid) {
     form().cmdLoad[1].click();
     EXPECT_EQ(gridRows(1, 30), rows);
     EXPECT_EQ(g.textMatrix(0, 3), "    Remarks");
+}
+
+}  // namespace
+}  // namespace rovozo::test
+
+namespace rovozo::test {
+namespace {
+
+TEST_F(LoadTest, WaveformSavedFromAFrameLoadsBackTheSameRecord) {
+    wfm::Record r = record();
+    std::copy(r.begin(), r.end(), ctx->ch.RxBuf.begin());
+    form().txtFn[0].setText("");
+    form().cmdSave[0].click();
+    ctx->ch.RxUpdate = true;
+    ctx->waveform->scopeDraw();  // the next frame is written under the generated name
+    ctx->ch.RxUpdate = false;
+    QString name = form().txtFn[0].text();
+    ASSERT_TRUE(QFileInfo::exists(folderPath(name + ".wfm")));
+    ctx->ch.RxBuf.fill(0);
+    chooseFile("/somewhere/" + name + ".wfm");
+    form().cmdLoad[0].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->ch.RxBuf.begin()));
+}
+
+TEST_F(LoadTest, TrendSavedWhenCompleteLoadsBackTheSameBufferAndLabels) {
+    showLoggerTab(true);
+    setMode(4);
+    for (int i = 0; i < 120; ++i) ctx->log.TrendBuf[i] = i == 50 ? QString() : QString("&H%1").arg(40 + i, 2, 16, QChar('0')).toUpper();
+    form().vdtrd[7].setCaption("-3");
+    form().vdtrd[1].setCaption("+50mV");
+    form().vdtrd[3].setCaption("2Min");
+    form().barTrd.setValue(119);
+    form().txtFn[1].setText("");
+    form().cmdSave[1].click();
+    auto saved = ctx->log.TrendBuf;
+    QString name = form().txtFn[1].text();
+    ASSERT_TRUE(QFileInfo::exists(folderPath(name + ".trd")));
+
+    ctx->log.TrendBuf.fill("&H00");
+    form().vdtrd[7].setCaption("x");
+    form().vdtrd[1].setCaption("x");
+    form().vdtrd[2].setCaption("x");
+    form().vdtrd[3].setCaption("x");
+    chooseFile(name + ".trd");
+    form().cmdLoad[1].click();
+    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    EXPECT_EQ(ctx->log.TrendBuf, saved);
+    EXPECT_EQ(form().vdtrd[7].caption(), "-3");
+    EXPECT_EQ(form().vdtrd[2].caption(), "+50mV");
+    EXPECT_EQ(form().vdtrd[3].caption(), "2Min");
+    EXPECT_EQ(form().barTrd.value(), 119);
 }
 
 }  // namespace
