@@ -175,26 +175,28 @@ void FileCommands::loadScope(const QString& base) {
     ctx_.ch.RxUpdate = false;
 }
 
+// A missing file is reported before anything is cleared, so that a mistyped choice
+// costs neither the plot nor the grid on screen.
 void FileCommands::loadTrend(const QString& base) {
-    ctx_.trend->restart();
     QString path = pathFor(base, QStringLiteral(".trd"));
     if (!QFileInfo::exists(path)) {
         fail({kFileNotFound, QStringLiteral("File not found: ") + path});
         return;
     }
+    ctx_.trend->restart();
     QString why;
     if (!ctx_.trend->loadTrd(path, &why)) fail({kTypeMismatch, why.isEmpty() ? path : why});
 }
 
 void FileCommands::loadText(const QString& base) {
     Grid& g = ctx_.form.grdLog;
-    g.clear();
     QString path = pathFor(base, QStringLiteral(".txt"));
     QFile file(path);
     if (!file.exists()) {
         fail({kFileNotFound, QStringLiteral("File not found: ") + path});
         return;
     }
+    g.clear();
     if (!file.open(QIODevice::ReadOnly)) {
         fail({kPathFileAccess, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString())});
         return;
@@ -252,8 +254,9 @@ void FileCommands::loadText(const QString& base) {
 
 void FileCommands::loadWorkbook(const QString& base) {
     Grid& g = ctx_.form.grdLog;
-    g.clear();
-    ctx_.spreadsheet->Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), g, 1, 4);
+    QString path = pathFor(base, QStringLiteral(".xls"));
+    if (QFileInfo::exists(path)) g.clear();  // the import reports a missing file itself
+    ctx_.spreadsheet->Load_ExcelFile(path, g, 1, 4);
     ctx_.beep();
 }
 

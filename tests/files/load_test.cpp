@@ -258,12 +258,27 @@ TEST_F(LoadTest, OverlongTextLineIsRefused) {
     EXPECT_EQ(form().grdLog.textMatrix(0, 0), "a");
 }
 
-TEST_F(LoadTest, MissingTextLogReportsFileNotFound) {
+TEST_F(LoadTest, MissingFileIsReportedAndTheScreenKeepsWhatItShows) {
     showLoggerTab();
+    fillLog({{"00001", "09:27:05", "1", "DCV"}});
     selectFormat(0);
     chooseFile("/x/none.txt");
     form().cmdLoad[1].click();
     expectError(53);
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
+
+    selectFormat(1);
+    chooseFile("/x/none.xls");
+    form().cmdLoad[1].click();
+    EXPECT_EQ(shown().back().title, QString::fromUtf8("파일 찾기"));
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
+
+    showLoggerTab(true);
+    form().picTrd.line(750, 1200, 780, 1230, colors::Red);
+    chooseFile("none.trd");
+    form().cmdLoad[1].click();
+    expectError(53);
+    EXPECT_EQ(form().picTrd.lines().size(), 1u);
 }
 
 TEST_F(LoadTest, TextSaveThenLoadGivesTheSameGrid) {
