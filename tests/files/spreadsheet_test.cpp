@@ -188,6 +188,9 @@ TEST_F(SpreadsheetTest, ExportRefusals) {
     const std::vector<Case> cases = {
         {"headings only", [] {}, "grdLog", "None Data. Please check again!! ", form().frmMain.caption()},
         {"unknown grid", [&] { fillLog({{"1", "", "", ""}}); }, "grdOther", "Can not find the file", "Error !!"},
+        {"more rows than a sheet", [&] { form().grdLog.setRows(xls::MaxRows + 1); }, "grdLog",
+         QString("The grid has more rows or columns than a workbook holds (%1 rows, 256 columns).").arg(xls::MaxRows),
+         "9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
