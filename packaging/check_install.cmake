@@ -6,17 +6,17 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${dest}
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
-foreach(f usr/bin/rovozo usr/bin/rovozo-sim
+foreach(f usr/bin/rovozo usr/bin/rovozo-sim usr/bin/rovozo-cli
           usr/share/applications/rovozo.desktop
           usr/share/metainfo/org.rovozo.rovozo.metainfo.xml
           usr/share/icons/hicolor/scalable/apps/rovozo.svg
-          usr/share/man/man1/rovozo.1 usr/share/man/man1/rovozo-sim.1
+          usr/share/man/man1/rovozo.1 usr/share/man/man1/rovozo-sim.1 usr/share/man/man1/rovozo-cli.1
           usr/lib/udev/rules.d/70-rovozo.rules)
   if(NOT EXISTS ${dest}/${f})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
-foreach(prog rovozo rovozo-sim)
+foreach(prog rovozo rovozo-sim rovozo-cli)
   execute_process(COMMAND ${dest}/usr/bin/${prog} --version
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "0\\.1\\.0")
