@@ -23,6 +23,7 @@ constexpr int kInputPastEnd = 62;
 constexpr int kTypeMismatch = 13;
 constexpr int kPathFileAccess = 75;
 constexpr int kDiskFull = 61;
+constexpr int kOutOfRange = 9;
 
 QString cell(const Grid& g, int r, int c) {
     return r < g.rows() && c < g.cols() ? g.textMatrix(r, c) : QString();
@@ -211,7 +212,7 @@ void FileCommands::loadText(const QString& base) {
             return FileError{kInputPastEnd, QStringLiteral("Line %1 of %2 has fewer than four TAB-separated fields.")
                                                 .arg(r + 1).arg(path)};
         if (r >= MaxLoadedRows)
-            return FileError{kTypeMismatch, QStringLiteral("%1 has more lines than the log grid holds; the first %2 "
+            return FileError{kOutOfRange, QStringLiteral("%1 has more lines than the log grid holds; the first %2 "
                                                            "were loaded.").arg(path).arg(MaxLoadedRows)};
         if (g.cols() < 4) g.setCols(4);
         for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, fields[c]);
