@@ -446,6 +446,9 @@ QByteArray Instrument::tokenDps() const {
 }
 
 bool Instrument::setDps(const QByteArray& arg) {
+    // The instrument echoes these texts in its answers: printable characters only.
+    for (char c : arg)
+        if (c < 0x20 || c > 0x7E) return false;
     const QList<QByteArray> f = arg.split(',');
     switch (loggerMode()) {
         case 0: {

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"", "DFN6", "ENQ"}, VocabularyCase{"", "DRS00", "ENQ"}, VocabularyCase{"", "DPC05", "ENQ"},
         VocabularyCase{"", "SCK07-13-41 09:27:05", "ENQ"}, VocabularyCase{"", "SCK07-12-21", "ENQ"},
         VocabularyCase{"", "GTLx", "ENQ"}, VocabularyCase{"DFN10", "DPS0,abc,00000,17000", "ENQ"},
-        VocabularyCase{"DFN20", "DPS1", "ENQ"}, VocabularyCase{"DFN50", "DPS1,0,1,C", "ENQ"}));
+        VocabularyCase{"DFN20", "DPS1", "ENQ"}, VocabularyCase{"DFN50", "DPS1,0,1,C", "ENQ"},
+        VocabularyCase{"DFN30", "DPS1.0\x01V", "ENQ"}));
 
 TEST(Instrument, CommandsBeforeARefusedOneStayApplied) {
     Instrument inst(quiet());
