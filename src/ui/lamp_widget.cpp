@@ -12,10 +12,13 @@ void LampWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const int d = std::max(4, std::min(height(), width()) - 2);
-    const QRectF circle(1.5, (height() - d) / 2.0 + 0.5, d - 1, d - 1);
-    p.setPen(QPen(palette().color(QPalette::Dark), 1));
-    p.setBrush(toQColor(model_.fillColor(), palette()));
+    const QRectF circle(1, (height() - d) / 2.0, d, d);
+    // A dark bezel, so an unlit (white) lamp does not pass for an option button.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
     p.drawEllipse(circle);
+    p.setBrush(toQColor(model_.fillColor(), palette()));
+    p.drawEllipse(circle.adjusted(2, 2, -2, -2));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRect(d + 4, 0, width() - d - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, model_.caption);

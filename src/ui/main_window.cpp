@@ -77,7 +77,10 @@ constexpr Rect R(int l, int t, int w, int h) { return Rect{l, t, w, h}; }
 }  // namespace
 
 MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
-    QFont font(QStringLiteral("Arial"));
+    // The design font; fontconfig maps it to a metric twin where Arial itself is absent.
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
     setFont(font);
@@ -98,8 +101,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     QWidget* mscope = panel(f_.picMscope, tabPage_, {}, PanelLook::Frame);
     label(f_.lblMname, mscope, {});
     f_.lblMname.bold = true;
-    lamp(f_.Txled[0], mscope, R(1500, 140, 600, 240));
-    lamp(f_.Txled[1], mscope, R(1900, 140, 500, 240));
+    lamp(f_.Txled[0], mscope, R(1440, 150, 470, 210));
+    lamp(f_.Txled[1], mscope, R(1920, 150, 470, 210));
     label(f_.lblSTime, mscope, {});
     textBox(f_.txtSTime, mscope, R(3000, 90, 600, 300));
     button(f_.cmdStart, mscope, R(3700, 80, 1100, 320));
@@ -493,6 +496,7 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     gridView_->verticalHeader()->setDefaultSectionSize(scale_.y(240));
     gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     gridView_->horizontalHeader()->setHighlightSections(false);
+    gridView_->horizontalHeader()->setStretchLastSection(true);
     gridView_->setSelectionMode(QAbstractItemView::SingleSelection);
     gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridView_->setWordWrap(false);
@@ -545,7 +549,7 @@ void MainWindow::buildScopeControls(QWidget* page) {
     label(f_.lblHd, ht, R(60, 100, 1000, 255));
     button(f_.cmdTud[0], ht, R(60, 420, 450, 300), QStringLiteral("\u25B2"));
     button(f_.cmdTud[1], ht, R(540, 420, 450, 300), QStringLiteral("\u25BC"));
-    checkBox(f_.chkHat, ht, R(1100, 440, 480, 255));
+    checkBox(f_.chkHat, ht, R(1040, 440, 570, 255));
     slider(f_.sldPosH, ht, R(60, 880, 1500, 300));
     checkBox(f_.chkAt, ht, R(60, 1320, 760, 255));
     checkBox(f_.chkSgl, ht, R(60, 1640, 760, 255));
@@ -592,37 +596,38 @@ void MainWindow::buildMeter(QWidget* parent) {
     range->setFont(mid);
     range->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    for (int i = 0; i < 8; ++i) option(f_.optFun[i], dmm, R(120 + i * 560, 1290, 540, 280));
-    checkBox(f_.chkDmAt, dmm, R(120, 1650, 800, 280));
-    staticText(QStringLiteral("Range"), dmm, R(1000, 1665, 500, 255));
-    button(f_.mrgUD[0], dmm, R(1520, 1640, 420, 300), QStringLiteral("\u25BC"), QStringLiteral("Range Down"));
-    button(f_.mrgUD[1], dmm, R(1960, 1640, 420, 300), QStringLiteral("\u25B2"), QStringLiteral("Range Up"));
+    // Function buttons in two rows of four, so every caption shows in full.
+    for (int i = 0; i < 8; ++i) option(f_.optFun[i], dmm, R(120 + (i % 4) * 900, 1250 + (i / 4) * 280, 880, 270));
+    checkBox(f_.chkDmAt, dmm, R(3720, 1250, 800, 270));
+    button(f_.mrgUD[0], dmm, R(3720, 1520, 390, 290), QStringLiteral("\u25BC"), QStringLiteral("Range Down"));
+    button(f_.mrgUD[1], dmm, R(4130, 1520, 390, 290), QStringLiteral("\u25B2"), QStringLiteral("Range Up"));
 
     // Lower part: the logger panel, the statistics panel or the setting panel.
-    const Rect lower = R(120, 2020, 4455, 1420);
+    const Rect lower = R(120, 1880, 4455, 1560);
     QWidget* log = panel(f_.picSwin[0], dmm, lower, PanelLook::Frame);
-    for (int i = 0; i < 4; ++i) label(f_.lblSrdg[i], log, R(60, 60 + i * 340, 1500, 255));
-    option(f_.optLog[0], log, R(1620, 50, 800, 255));
-    option(f_.optLog[1], log, R(2440, 50, 800, 255));
-    for (int i = 0; i < 3; ++i) textBox(f_.txtLog[i], log, R(1620, 30 + (i + 1) * 340, 1000, 300), displayText(f_.lblSrdg[i + 1].caption()));
-    QWidget* stm = panel(f_.picStm, log, R(1620, 1040, 1620, 320), PanelLook::Plain);
+    for (int i = 0; i < 4; ++i) label(f_.lblSrdg[i], log, R(60, 110 + i * 360, 1500, 255));
+    option(f_.optLog[0], log, R(1620, 100, 800, 255));
+    option(f_.optLog[1], log, R(2440, 100, 800, 255));
+    for (int i = 0; i < 3; ++i)
+        textBox(f_.txtLog[i], log, R(1620, 80 + (i + 1) * 360, 1000, 300), displayText(f_.lblSrdg[i + 1].caption()));
+    QWidget* stm = panel(f_.picStm, log, R(1620, 1160, 1620, 320), PanelLook::Plain);
     button(f_.cmdSud[0], stm, R(0, 0, 300, 300), {}, QStringLiteral("Shorter span"));
     label(f_.lblStm, stm, R(340, 30, 900, 255));
     button(f_.cmdSud[1], stm, R(1280, 0, 300, 300), {}, QStringLiteral("Longer span"));
-    button(f_.cmdLog[0], log, R(3300, 40, 1050, 300));
-    checkBox(f_.chkLog1, log, R(3300, 380, 1050, 300));
-    checkBox(f_.chkLog0, log, R(3300, 720, 1050, 300));
-    button(f_.cmdLog[1], log, R(3300, 1060, 1050, 300));
+    button(f_.cmdLog[0], log, R(3300, 80, 1050, 300));
+    checkBox(f_.chkLog1, log, R(3300, 440, 1050, 300));
+    checkBox(f_.chkLog0, log, R(3300, 800, 1050, 300));
+    button(f_.cmdLog[1], log, R(3300, 1160, 1050, 300));
 
     QWidget* stats = panel(f_.picSwin[1], dmm, lower, PanelLook::Frame);
     for (int i = 0; i < 5; ++i) {
-        label(f_.lblXrdg[i], stats, R(60, 60 + i * 270, 1700, 255));
-        label(f_.lblYdg[i], stats, R(1800, 60 + i * 270, 1400, 255));
+        label(f_.lblXrdg[i], stats, R(60, 100 + i * 290, 1700, 255));
+        label(f_.lblYdg[i], stats, R(1800, 100 + i * 290, 1400, 255));
     }
-    button(f_.cmdSub[0], stats, R(3300, 40, 1050, 300));
-    checkBox(f_.chkSub, stats, R(3300, 380, 1050, 300));
-    checkBox(f_.chkHold, stats, R(3300, 740, 1050, 255));
-    button(f_.cmdSetup, stats, R(3300, 1060, 1050, 300));
+    button(f_.cmdSub[0], stats, R(3300, 80, 1050, 300));
+    checkBox(f_.chkSub, stats, R(3300, 440, 1050, 300));
+    checkBox(f_.chkHold, stats, R(3300, 820, 1050, 255));
+    button(f_.cmdSetup, stats, R(3300, 1160, 1050, 300));
 
     QWidget* set = panel(f_.picSet, dmm, lower, PanelLook::Frame);
     label(f_.lblSet[0], set, R(60, 130, 1200, 255));
