@@ -119,6 +119,7 @@ public:
     bool meterAuto() const { return rangeAuto_; }
     bool logging() const { return logging_; }
     bool hold() const { return hold_; }
+    bool remote() const { return remote_; }  // false after "GTL" until the next command
     QDateTime clockTime() const;  // the instrument's date and time of day now
 
     // One waveform record (289 bytes) as "DRS??" would send it, without STX/ETX

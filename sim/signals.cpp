@@ -21,28 +21,28 @@ struct Range {
     double scale;
     double full;
     int decimals;
-    const char* unit;  // 4 characters, "drm"
+    const char* unit;  // 4 characters, "drm"; left-aligned, as the scope view shows only the first three
     const char* log;   // unit symbols of the 8-character reading, 2 or 3 characters
 };
 
 // Unit symbols in the instrument's code page: 0x95 DC volts, 0x96 AC volts,
 // 0x8C ohm, 0x9C rpm, 0xB0 degree.
-constexpr Range kDcv[] = {{1000, 400.0, 1, "mVDC", "m\x95"}, {1, 4.0, 3, " VDC", " \x95"},
-                          {1, 40.0, 2, " VDC", " \x95"},      {1, 400.0, 1, " VDC", " \x95"},
-                          {1, 1000.0, 0, " VDC", " \x95"}};
-constexpr Range kAcv[] = {{1000, 400.0, 1, "mVAC", "m\x96"}, {1, 4.0, 3, " VAC", " \x96"},
-                          {1, 40.0, 2, " VAC", " \x96"},      {1, 400.0, 1, " VAC", " \x96"},
-                          {1, 750.0, 0, " VAC", " \x96"}};
-constexpr Range kOhm[] = {{1, 400.0, 1, " Ohm", " \x8C"},    {1e-3, 4.0, 3, "kOhm", "k\x8C"},
+constexpr Range kDcv[] = {{1000, 400.0, 1, "mVDC", "m\x95"}, {1, 4.0, 3, "VDC ", " \x95"},
+                          {1, 40.0, 2, "VDC ", " \x95"},      {1, 400.0, 1, "VDC ", " \x95"},
+                          {1, 1000.0, 0, "VDC ", " \x95"}};
+constexpr Range kAcv[] = {{1000, 400.0, 1, "mVAC", "m\x96"}, {1, 4.0, 3, "VAC ", " \x96"},
+                          {1, 40.0, 2, "VAC ", " \x96"},      {1, 400.0, 1, "VAC ", " \x96"},
+                          {1, 750.0, 0, "VAC ", " \x96"}};
+constexpr Range kOhm[] = {{1, 400.0, 1, "Ohm ", " \x8C"},    {1e-3, 4.0, 3, "kOhm", "k\x8C"},
                           {1e-3, 40.0, 2, "kOhm", "k\x8C"},  {1e-3, 400.0, 1, "kOhm", "k\x8C"},
                           {1e-6, 4.0, 3, "MOhm", "M\x8C"},   {1e-6, 40.0, 2, "MOhm", "M\x8C"}};
-constexpr Range kBz[] = {{1, 400.0, 1, " Ohm", " \x8C"}};
-constexpr Range kHz[] = {{1, 99.99, 2, "  Hz", "Hz"},  {1, 999.9, 1, "  Hz", "Hz"}, {1e-3, 9.999, 3, " kHz", "kHz"},
-                         {1e-3, 99.99, 2, " kHz", "kHz"}, {1e-3, 999.9, 1, " kHz", "kHz"}};
-constexpr Range kRpm[] = {{1, 9999.0, 0, " RPM", "\x9C "}};
-constexpr Range kPw[] = {{1, 9.999, 3, "  mS", "mS"}, {1, 99.99, 2, "  mS", "mS"}, {1, 999.9, 1, "  mS", "mS"}};
-constexpr Range kDuty[] = {{1, 99.9, 1, "   %", "% "}};
-constexpr Range kDwell[] = {{1, 360.0, 1, " Deg", "\xB0 "}};
+constexpr Range kBz[] = {{1, 400.0, 1, "Ohm ", " \x8C"}};
+constexpr Range kHz[] = {{1, 99.99, 2, "Hz  ", "Hz"},  {1, 999.9, 1, "Hz  ", "Hz"}, {1e-3, 9.999, 3, "kHz ", "kHz"},
+                         {1e-3, 99.99, 2, "kHz ", "kHz"}, {1e-3, 999.9, 1, "kHz ", "kHz"}};
+constexpr Range kRpm[] = {{1, 9999.0, 0, "RPM ", "\x9C "}};
+constexpr Range kPw[] = {{1, 9.999, 3, "mS  ", "mS"}, {1, 99.99, 2, "mS  ", "mS"}, {1, 999.9, 1, "mS  ", "mS"}};
+constexpr Range kDuty[] = {{1, 99.9, 1, "%   ", "% "}};
+constexpr Range kDwell[] = {{1, 360.0, 1, "Deg ", "\xB0 "}};
 
 struct Function {
     const Range* ranges;

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"DFN40", "DPS+1.300 V,+1.200 V;DPS??", "dps:\\+1\\.300 V \\+1\\.200 V"},
         VocabularyCase{"DFN50", "DPS1,0,1,A;DPS??", "dps:1 +0V +1V A"},
         VocabularyCase{"DFN20", "DPS??", "dps:"},
-        VocabularyCase{"DFN10", "DRM??", "drm: 1\\.2\\d\\d VDC"},
-        VocabularyCase{"", "DRM??", "drm: 1\\.2\\d\\d VDC"},
+        VocabularyCase{"DFN10", "DRM??", "drm: 1\\.2\\d\\dVDC "},
+        VocabularyCase{"", "DRM??", "drm: 1\\.2\\d\\dVDC "},
         VocabularyCase{"DFN20", "DRM??;DRP??", "drm:.{10},drp:.{65}"},
         VocabularyCase{"DFN30", "DRM??;DRP??", "drm:.{10},drp:.{38}"},
         VocabularyCase{"DFN40", "DRM??;DRP??", "drm:.{10},drp:.{38}"},
@@ -225,11 +225,11 @@ TEST_P(MeterFunctions, ReadingFollowsFunctionAndVariesALittle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MeterFunctions,
-                         ::testing::Values(MeterCase{0, " VDC", 0x95, 8}, MeterCase{1, " VAC", 0x96, 8},
-                                           MeterCase{2, "kOhm", 0x8C, 8}, MeterCase{3, " Ohm", 0x8C, 8},
-                                           MeterCase{4, " kHz", 'z', 8}, MeterCase{5, " RPM", 0x9C, 7},
-                                           MeterCase{6, "  mS", 'S', 8}, MeterCase{7, "   %", '%', 7},
-                                           MeterCase{8, " Deg", 0xB0, 7}));
+                         ::testing::Values(MeterCase{0, "VDC ", 0x95, 8}, MeterCase{1, "VAC ", 0x96, 8},
+                                           MeterCase{2, "kOhm", 0x8C, 8}, MeterCase{3, "Ohm ", 0x8C, 8},
+                                           MeterCase{4, "kHz ", 'z', 8}, MeterCase{5, "RPM ", 0x9C, 7},
+                                           MeterCase{6, "mS  ", 'S', 8}, MeterCase{7, "%   ", '%', 7},
+                                           MeterCase{8, "Deg ", 0xB0, 7}));
 
 TEST(Meter, ManualRangeBelowTheValueOverloads) {
     Instrument inst(quiet());
@@ -238,7 +238,7 @@ TEST(Meter, ManualRangeBelowTheValueOverloads) {
     EXPECT_EQ(field(t, 5, 6).trimmed(), "OL");
     EXPECT_EQ(field(t, 11, 4), "mVDC");
     inst.answer("DRGat");
-    EXPECT_EQ(field(content(inst.answer("DRM??")), 11, 4), " VDC");
+    EXPECT_EQ(field(content(inst.answer("DRM??")), 11, 4), "VDC ");
 }
 
 TEST(Meter, HoldFreezesTheReading) {
@@ -503,7 +503,7 @@ TEST_P(Waveforms, RecordIsWellFormedAndCarriesTheSettings) {
         for (const QByteArray& t : q.split(',')) codes += field(t, 5, 2);
         EXPECT_EQ(f.mid(7, 16), codes.left(16));
         EXPECT_EQ(f.mid(25, 2), codes.mid(16, 2));
-        EXPECT_EQ(f.mid(285, 4), " VDC");  // the meter text: reading and unit of the meter function
+        EXPECT_EQ(f.mid(285, 4), "VDC ");  // the meter text: reading and unit of the meter function
     }
 }
 
@@ -754,3 +754,17 @@ TEST(Framing, CommasOnlySeparateTokens) {
         inst.answer("DPC04;STS??");
     }
 }
+
+namespace {
+
+TEST(Instrument, GoToLocalHoldsUntilTheNextCommand) {
+    Instrument inst(quiet());
+    inst.answer("SIM??");
+    EXPECT_TRUE(inst.remote());
+    inst.answer("GTL");
+    EXPECT_FALSE(inst.remote());
+    inst.answer("DFN??");
+    EXPECT_TRUE(inst.remote());
+}
+
+}  // namespace
