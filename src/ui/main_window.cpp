@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include "link/startup.h"
+#include "scope/main_window_logic.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
 #include "ui/picture_widget.h"
@@ -87,6 +89,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     scale_ = TwipScale::of(this);
     keyClicker_ = new KeyClicker(this);
 
+    // One fixed size: minimising is offered, maximising is not.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(scale_.x(ClientWidthTwips), scale_.y(ClientHeightTwips));
     bind(f_.frmMain, this, {}, [this] { setWindowTitle(f_.frmMain.caption()); });
 
@@ -161,6 +166,29 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The program decides how to end (it may ask whether to keep the serial settings).
     if (ctx_.startup) ctx_.startup->Form_QueryUnload();
     event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reportWindowState();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) reportWindowState();
+}
+
+void MainWindow::reportWindowState() {
+    if (!ctx_.mainWindow) return;
+    using State = MainWindowLogic::WindowState;
+    const Qt::WindowStates s = windowState();
+    ctx_.mainWindow->frmMain_Resize(s & Qt::WindowMinimized   ? State::Minimized
+                                    : s & Qt::WindowMaximized ? State::Maximized
+                                                              : State::Normal);
+    // The client area keeps its size whatever the window manager asked for.
+    if (!(s & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+        size() != QSize(scale_.x(ClientWidthTwips), scale_.y(ClientHeightTwips)))
+        resize(scale_.x(ClientWidthTwips), scale_.y(ClientHeightTwips));
 }
 
 // --- binding machinery -------------------------------------------------------------

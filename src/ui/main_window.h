@@ -50,8 +50,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void reportWindowState();
     struct Binding {
         Control* model;
         QWidget* widget;

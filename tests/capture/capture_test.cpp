@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,28 @@ TEST_F(CaptureTest, ViewMirrorsTheWindowAndGoesAwayWithIt) {
     EXPECT_EQ(cap().existingWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(owner.findChildren<ui::CaptureView*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace rovozo
+
+namespace rovozo {
+namespace {
+
+TEST(ScreenGrabberTest, FallsBackToTheWindowsOwnRenderingOffscreen) {
+    QWidget window;
+    window.resize(200, 120);
+    window.show();
+    QtScreenGrabber grabber;
+    EXPECT_TRUE(grabber.grabActiveWindow().isNull());  // no way to render it yet
+    QWindow* asked = nullptr;
+    grabber.fallback = [&](QWindow* w) {
+        asked = w;
+        return window.grab().toImage();
+    };
+    const QImage img = grabber.grabActiveWindow();
+    EXPECT_EQ(asked, window.windowHandle());
+    EXPECT_EQ(img.size(), QSize(200, 120) * window.devicePixelRatio());
 }
 
 }  // namespace
