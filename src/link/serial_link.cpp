@@ -166,9 +166,12 @@ void SerialLink::Mcom_OnComm() {
     form.Txled[0].setFillColor(colors::White);
     form.Txled[1].setFillColor(colors::Green);
 
+    // Reads until the port is empty or a frame is complete. Events are not processed
+    // in here: the exchange's wait does that between reads, and every event-loop
+    // turn per received byte would cost a wake-up more at the line rate. Bytes that
+    // come in later raise readyRead again once this handler has returned.
     bool complete = false;
     while (!complete) {
-        ctx_.svc.wait->processPending();
         // The exchange has ended (time-out or error): leave the bytes waiting.
         if (ch.TxBusy && ch.ComTimeout) break;
         if (port->bytesAvailable() <= 0) break;
