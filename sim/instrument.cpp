@@ -15,6 +15,7 @@ constexpr int kMemoryCapacity = 17000;
 constexpr int kTrendPoints = 120;
 constexpr int kReadyRowLimit = 64;
 constexpr int kCommandLimit = 4096;
+constexpr int kAnswerLimit = 601;
 constexpr std::array<int, 12> kSpanSeconds{20, 40, 60, 120, 300, 600, 1200, 3000, 3600, 7200, 18000, 36000};
 
 const char kHex[] = "0123456789ABCDEF";
@@ -178,6 +179,8 @@ QByteArray Instrument::compose(const QByteArray& commandText) {
         from = end + 1;
     }
     if (!result.frame.isEmpty()) return result.frame;
+    // The host keeps at most 601 bytes of an answer: a longer token list is refused.
+    if (result.tokens.size() + 2 > kAnswerLimit) return kEnqFrame;
     if (!result.tokens.isEmpty()) return frame(result.tokens);
     return kAckFrame;
 }

@@ -122,6 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"DFN20", "DPS1", "ENQ"}, VocabularyCase{"DFN50", "DPS1,0,1,C", "ENQ"},
         VocabularyCase{"DFN30", "DPS1.0\x01V", "ENQ"}));
 
+TEST(Instrument, TokenAnswersNeverOutgrowTheHostsBuffer) {
+    Instrument inst(quiet());
+    QByteArray many = "SID??";
+    for (int i = 1; i < 17; ++i) many += ";SID??";  // 17 x 35 bytes + 1 = 596 bytes
+    EXPECT_EQ(inst.answer(many).size(), 596);
+    EXPECT_EQ(inst.answer(many + ";SIM??"), kEnq);
+}
+
 TEST(Instrument, CommandsBeforeARefusedOneStayApplied) {
     Instrument inst(quiet());
     EXPECT_EQ(inst.answer("VDAup;BAD??;VDA??"), kEnq);
