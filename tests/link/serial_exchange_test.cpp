@@ -199,19 +199,11 @@ TEST_F(SerialExchange, LateAnswerIsRoutedAndItsFlagClearedByTheNextExchange) {
 }
 
 TEST_F(SerialExchange, BytesLeftWaitingByATimedOutExchangeAreNotTheNextAnswer) {
-    // The time-out fires while the receive handler delivers events: the answer that
-    // had just arrived stays waiting in the port.
-    bool fired = false;
-    rig.fs.wait.pending = [&] {
-        if (!fired && ch().TxBusy) {
-            fired = true;
-            form().tmrCom.tick();
-        }
-    };
-    rig.replies["VDA??"] = {framed("vda:05")};
+    // A late answer that came in unannounced (Qt raises no readyRead while one runs)
+    // waits in the port when the next exchange starts.
     exchange("VDA??");
     ASSERT_TRUE(ch().ComTimeout);
-    ASSERT_EQ(rig.port.bytesAvailable(), 8);
+    rig.port.arriveUnannounced(framed("vda:05"));
 
     rig.replies["DFN??"] = {framed("dfn:03")};
     exchange("DFN??");

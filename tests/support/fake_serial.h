@@ -80,6 +80,10 @@ public:
         }
         inReadyRead_ = false;
     }
+    // Bytes that came in while a readyRead handler ran: no readyRead announces them.
+    void arriveUnannounced(const QByteArray& bytes) {
+        if (open_) waiting_ += bytes;
+    }
     // The far end hung up: the port closes itself and reports the error.
     void hangUp() {
         open_ = false;
