@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -360,20 +361,32 @@ TEST_F(CaptureTest, ViewMirrorsTheWindowAndGoesAwayWithIt) {
 namespace rovozo {
 namespace {
 
-TEST(ScreenGrabberTest, FallsBackToTheWindowsOwnRenderingOffscreen) {
+TEST(ScreenGrabberTest, GrabsTheActiveWindow) {
     QWidget window;
     window.resize(200, 120);
     window.show();
     QtScreenGrabber grabber;
-    EXPECT_TRUE(grabber.grabActiveWindow().isNull());  // no way to render it yet
     QWindow* asked = nullptr;
     grabber.fallback = [&](QWindow* w) {
         asked = w;
         return window.grab().toImage();
     };
     const QImage img = grabber.grabActiveWindow();
-    EXPECT_EQ(asked, window.windowHandle());
-    EXPECT_EQ(img.size(), QSize(200, 120) * window.devicePixelRatio());
+    ASSERT_FALSE(img.isNull());
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Read from the screen: the frame's size, border and title bar included.
+        EXPECT_EQ(asked, nullptr);
+        EXPECT_EQ(img.size(), window.frameGeometry().size() * window.devicePixelRatio());
+    } else {
+        EXPECT_EQ(asked, window.windowHandle());
+        EXPECT_EQ(img.size(), QSize(200, 120) * window.devicePixelRatio());
+    }
+}
+
+TEST(ScreenGrabberTest, NothingToGrabGivesANullPicture) {
+    QtScreenGrabber grabber;
+    grabber.fallback = [](QWindow*) { return QImage(); };
+    EXPECT_TRUE(grabber.grabActiveWindow().isNull());
 }
 
 }  // namespace
