@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "platform/hidapi_bus.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
+#include "platform/safe_write.h"
 #include "replies/label_tables.h"
 #include "scope/measurements.h"
 #include "scope/wfm_file.h"
@@ -95,12 +95,7 @@ private:
 };
 
 bool writeWhole(const QString& path, const QByteArray& data, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, data, error) == WriteFailure::None;
 }
 
 class Session {
@@ -208,7 +203,7 @@ private:
                                             : QStringLiteral("%1:%2").arg(opt_.serialDevice, opt_.baud));
         if (opt_.out.isEmpty()) { print(out_, text); return Ok; }
         QString error;
-        if (!writeWhole(opt_.out, text.toUtf8(), &error)) { say(opt_.out + ": " + error); return FileError; }
+        if (!writeWhole(opt_.out, text.toUtf8(), &error)) { say(error); return FileError; }
         return Ok;
     }
 
@@ -339,7 +334,7 @@ private:
         }
         QString error;
         if (kind == "txt") {
-            if (!writeWhole(opt_.out, ctx_->files->logText(), &error)) { say(opt_.out + ": " + error); return FileError; }
+            if (!writeWhole(opt_.out, ctx_->files->logText(), &error)) { say(error); return FileError; }
         } else if (kind == "xls") {
             if (!ctx_->spreadsheet->Save_ExcelFile(ctx_->form, QStringLiteral("grdLog"), opt_.out, 1, 0,
                                                    grid.rows() - 1, grid.cols() - 1, false))
@@ -351,7 +346,7 @@ private:
                 for (int c = 0; c < 4; ++c) fields << csvField(grid.textMatrix(r, c));
                 csv += fields.join(',').toUtf8() + '\n';
             }
-            if (!writeWhole(opt_.out, csv, &error)) { say(opt_.out + ": " + error); return FileError; }
+            if (!writeWhole(opt_.out, csv, &error)) { say(error); return FileError; }
         }
         return rc;
     }
@@ -407,7 +402,7 @@ private:
             csv += QStringLiteral("%1,%2,%3\n").arg(i).arg(v ? QString::number(*v) : QString(), physical).toUtf8();
         }
         QFile::remove(target.filePath());
-        if (!writeWhole(opt_.out, csv, &error)) { say(opt_.out + ": " + error); return FileError; }
+        if (!writeWhole(opt_.out, csv, &error)) { say(error); return FileError; }
         return Ok;
     }
 

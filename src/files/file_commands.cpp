@@ -5,7 +5,7 @@
 
 #include "app/app_context.h"
 #include "files/cell_text.h"
-#include "files/safe_write.h"
+#include "platform/safe_write.h"
 #include "files/spreadsheet.h"
 #include "logger/sampling.h"
 #include "logger/trend_plot.h"

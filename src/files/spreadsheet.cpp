@@ -7,7 +7,7 @@
 #include "app/app_context.h"
 #include "files/cell_text.h"
 #include "files/file_commands.h"
-#include "files/safe_write.h"
+#include "platform/safe_write.h"
 #include "platform/xls_reader.h"
 #include "platform/xls_writer.h"
 

@@ -1,8 +1,9 @@
 #include "link/ini.h"
 
+#include "platform/safe_write.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 // UTF-8 is stored as it is (no wide-character conversion); the packaged header keeps
 // its template bodies behind SI_IMPLEMENTATION.
@@ -68,13 +69,8 @@ bool PutIni(const QString& section, const QString& key, const QString& value, co
         return false;
     std::string text;
     if (ini.Save(text) != SI_OK) return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeWholeFile(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())), nullptr) ==
+           WriteFailure::None;
 }
 
 }  // namespace rovozo::ini

@@ -1,4 +1,4 @@
-#include "files/safe_write.h"
+#include "platform/safe_write.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,8 @@
 #include "scope/wfm_file.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "platform/safe_write.h"
 
 namespace rovozo::wfm {
 
@@ -27,15 +28,7 @@ QByteArray format(const std::uint8_t* record) {
 }
 
 bool writeFile(const QString& path, const std::uint8_t* record) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray text = format(record);
-    // Without commit() the temporary file is removed and the old file stays.
-    if (file.write(text) != text.size()) return false;
-    // QSaveFile::commit() alone does not notice a failed final flush (a full disk, a
-    // file-size limit) and would rename a truncated file over the good one.
-    if (!file.flush() || file.size() != text.size()) return false;
-    return file.commit();
+    return writeWholeFile(path, format(record), nullptr) == WriteFailure::None;
 }
 
 ParseResult parse(const QByteArray& text) {
