@@ -107,7 +107,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     label(f_.lblMname, mscope, {});
     f_.lblMname.bold = true;
     lamp(f_.Txled[0], mscope, R(1440, 150, 470, 210));
-    lamp(f_.Txled[1], mscope, R(1920, 150, 470, 210));
+    lamp(f_.Txled[1], mscope, R(1910, 150, 450, 210));
     label(f_.lblSTime, mscope, {});
     textBox(f_.txtSTime, mscope, R(3000, 90, 600, 300));
     button(f_.cmdStart, mscope, R(3700, 80, 1100, 320));
