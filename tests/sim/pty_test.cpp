@@ -48,6 +48,17 @@ TEST(PtyServer, RoundTripAtTheInstrumentsSpeed) {
     EXPECT_EQ(s.server.commandsAnswered(), 4);
 }
 
+TEST(PtyServer, CommandsInOneWriteAreAnsweredInOrder) {
+    Served s;
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    const QByteArray both("noise\x02SIM??\x03\x02VDAup;VDA??\x03", 25);
+    ASSERT_EQ(::write(client.fd(), both.constData(), static_cast<size_t>(both.size())), both.size());
+    QByteArray got;
+    for (int i = 0; i < 4 && got.count('\x03') < 2; ++i) got += client.readFrame();
+    EXPECT_EQ(got, QByteArray("\x02sim:R7710 \x03\x02vda:46\x03"));
+}
+
 struct SpeedCase {
     int instrumentBaud;
     speed_t wrong, right;
