@@ -54,9 +54,15 @@ bool parseFaultSpec(const QString& spec, Fault& kind, int& count) {
 class ControlLines : public QObject {
 public:
     ControlLines(Instrument& instrument, PtyServer& server) : instrument_(instrument), server_(server) {
-        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        // stdin may be a terminal shared with the shell: its flags are put back at the end.
+        stdinFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
+        if (stdinFlags_ >= 0) ::fcntl(STDIN_FILENO, F_SETFL, stdinFlags_ | O_NONBLOCK);
         notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+    ~ControlLines() override {
+        if (stdinFlags_ >= 0) ::fcntl(STDIN_FILENO, F_SETFL, stdinFlags_);
     }
 
 private:
@@ -122,6 +128,7 @@ private:
     PtyServer& server_;
     QSocketNotifier* notifier_;
     QByteArray pending_;
+    int stdinFlags_ = -1;
 };
 
 }  // namespace
