@@ -93,6 +93,10 @@ void runDemo(AppContext& ctx, DemoView view) {
             f.chkLog0.userClick();  // recall the logger memory into the grid
         } else {
             if (f.cmbDmod.listCount() > 4 && f.cmbDmod.listIndex() != 4) f.cmbDmod.setListIndex(4);
+            // A scale close around the reading, so its jitter shows as a curve.
+            f.txtLog[0].setText(QStringLiteral("1.234V"));
+            f.txtLog[1].setText(QStringLiteral("5mV"));
+            f.cmdLog[0].userClick();
             if (f.chkLog1.caption() == QLatin1String("Start")) f.chkLog1.userClick();  // log: points arrive
         }
     }
