@@ -107,6 +107,10 @@ int PtyServer::lineBaud() const {
 void PtyServer::unplug() {
     plugged_ = false;
     framer_.reset();
+    // The cable is out: what was still on its way is lost.
+    outbox_.clear();
+    paceTimer_.stop();
+    ++generation_;
 }
 
 void PtyServer::plug() { plugged_ = true; }
@@ -143,8 +147,8 @@ void PtyServer::handleCommand(const QByteArray& command) {
     emit commandReceived(command, true);
     if (r.bytes.isEmpty()) return;
     if (r.unplug) {
-        queue(r.bytes.left(r.bytes.size() / 2));
         unplug();
+        queue(r.bytes.left(r.bytes.size() / 2));
         return;
     }
     if (r.lateMs > 0) {

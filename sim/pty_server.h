@@ -31,8 +31,8 @@ public:
     bool open(QString* error = nullptr);
     QString slavePath() const { return slavePath_; }
 
-    // Unplugged: the answer under way stops half way and commands go unanswered
-    // until plug().
+    // Unplugged: bytes still on their way are lost and commands go unanswered until
+    // plug(). (The Unplug fault sends half of its answer first.)
     void unplug();
     void plug();
     bool plugged() const { return plugged_; }
@@ -74,7 +74,7 @@ private:
     QElapsedTimer paceClock_;
     qint64 pacedBytes_ = 0;  // bytes written since paceClock_ started
     bool plugged_ = true;
-    int generation_ = 0;     // late answers of a closed pty are dropped
+    int generation_ = 0;     // late answers from before a hang-up or unplug are dropped
     int answered_ = 0, ignored_ = 0;
 };
 
