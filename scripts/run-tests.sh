@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Rovozo and runs every test, then a short smoke run
-# of each fuzz target.
+# Installs what is needed, builds Rovozo and runs every test; then the whole suite
+# once more under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
+# each fuzz target. ROVOZO_SKIP_SANITIZE=1 / ROVOZO_SKIP_FUZZ=1 leave those out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs")
+
+if [ "${ROVOZO_SKIP_SANITIZE:-0}" != "1" ]; then
+  echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVOZO_SANITIZE=ON -DROVOZO_BENCH=OFF
+  cmake --build build-asan -j"$jobs"
+  # Leak checking stays on; the suppressions name leaks inside system libraries only.
+  (cd build-asan &&
+   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
+   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+   ctest --output-on-failure -j"$jobs" -E '^packaging_')
+fi
 
 if [ "${ROVOZO_SKIP_FUZZ:-0}" != "1" ]; then
+  echo "== Fuzz smoke run"
   ./fuzz/smoke.sh
 fi
