@@ -18,10 +18,8 @@ if [ "${ROVOZO_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROVOZO_SANITIZE=ON -DROVOZO_BENCH=OFF
   cmake --build build-asan -j"$jobs"
-  # Leak checking stays on; the suppressions name leaks inside system libraries only.
   (cd build-asan &&
    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
-   LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp:print_suppressions=0" \
    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
    ctest --output-on-failure -j"$jobs" -E '^packaging_')
 fi
