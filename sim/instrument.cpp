@@ -239,37 +239,46 @@ Instrument::Outcome Instrument::channelCommand(int ch, const QByteArray& arg, Re
 
 Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArray& arg, Result& r) {
     const bool query = arg == "??";
-    auto addToken = [&](const QByteArray& t) { r.tokens += (r.tokens.isEmpty() ? "" : ",") + t; };
+    auto addToken = [&](const QByteArray& t) {
+        r.tokens += (r.tokens.isEmpty() ? "" : ",") + t;
+        return Outcome::Ok;
+    };
     auto setFrame = [&](const QByteArray& f) {
         if (r.frame.isEmpty()) r.frame = f;
     };
 
     if (key == "VPA" || key == "VPB") {
         const int ch = key == "VPA" ? 0 : 1;
-        if (query) return addToken(tokenVp(ch)), Outcome::Ok;
+        if (query) return addToken(tokenVp(ch));
         const auto v = parseHex2(arg);
         if (!v) return Outcome::Unknown;
         scope_.ch[static_cast<size_t>(ch)].position = std::clamp(*v, 21, 101);
         return Outcome::Ok;
     }
     if (key == "HDV") {
-        if (query) addToken(tokenHdv());
-        else if (arg == "up") scope_.autoTime = false, scope_.timebase = std::min(scope_.timebase + 1, kTimebaseCodes - 1);
-        else if (arg == "dn") scope_.autoTime = false, scope_.timebase = std::max(scope_.timebase - 1, 0);
-        else if (arg == "at") scope_.autoTime = true, scope_.timebase = autoTimebase();
-        else if (arg == "mn") scope_.autoTime = false;
-        else return Outcome::Unknown;
+        if (query) return addToken(tokenHdv());
+        if (arg == "up" || arg == "dn") {
+            scope_.autoTime = false;  // a manual step ends automatic time base
+            scope_.timebase = std::clamp(scope_.timebase + (arg == "up" ? 1 : -1), 0, kTimebaseCodes - 1);
+        } else if (arg == "at") {
+            scope_.autoTime = true;
+            scope_.timebase = autoTimebase();
+        } else if (arg == "mn") {
+            scope_.autoTime = false;
+        } else {
+            return Outcome::Unknown;
+        }
         return Outcome::Ok;
     }
     if (key == "HPO") {
-        if (query) return addToken(tokenHpo()), Outcome::Ok;
+        if (query) return addToken(tokenHpo());
         const auto v = parseHex2(arg);
         if (!v) return Outcome::Unknown;
         scope_.hpos = std::clamp(*v, 3, 122);
         return Outcome::Ok;
     }
     if (key == "TLV") {
-        if (query) return addToken(tokenTlv()), Outcome::Ok;
+        if (query) return addToken(tokenTlv());
         const auto v = parseHex2(arg);
         if (!v) return Outcome::Unknown;
         scope_.trigLevel = *v;
@@ -284,9 +293,12 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         else if (arg == "l-") scope_.slopeFalling = true;
         else if (arg == "at") scope_.trigAuto = true;
         else if (arg == "nr") scope_.trigAuto = false;
-        else if (arg == "so") scope_.singleShot = true, scope_.singleDone = false;
-        else if (arg == "sf") scope_.singleShot = false, scope_.singleDone = false;
-        else return Outcome::Unknown;
+        else if (arg == "so" || arg == "sf") {
+            scope_.singleShot = arg == "so";
+            scope_.singleDone = false;  // armed again
+        } else {
+            return Outcome::Unknown;
+        }
         return Outcome::Ok;
     }
     if (key == "DHD") {
@@ -302,7 +314,7 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         return Outcome::Ok;
     }
     if (key == "DFN") {
-        if (query) return addToken(tokenDfn()), Outcome::Ok;
+        if (query) return addToken(tokenDfn());
         if (arg[0] < '0' || arg[0] > '5' || arg[1] < '0' || arg[1] > '9') return Outcome::Unknown;
         const int m = arg[0] - '0', f = arg[1] - '0';
         if (m != mode_) {
@@ -324,12 +336,15 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         return Outcome::Ok;
     }
     if (key == "DRG") {
-        if (query) addToken(tokenDrg());
-        else if (arg == "up") rangeAuto_ = false, range_ = std::min(range_ + 1, rangeCount(function_) - 1);
-        else if (arg == "dn") rangeAuto_ = false, range_ = std::max(range_ - 1, 0);
-        else if (arg == "at") rangeAuto_ = true;
-        else if (arg == "mn") rangeAuto_ = false;
-        else return Outcome::Unknown;
+        if (query) return addToken(tokenDrg());
+        if (arg == "up" || arg == "dn") {
+            rangeAuto_ = false;
+            range_ = std::clamp(range_ + (arg == "up" ? 1 : -1), 0, rangeCount(function_) - 1);
+        } else if (arg == "at" || arg == "mn") {
+            rangeAuto_ = arg == "at";
+        } else {
+            return Outcome::Unknown;
+        }
         return Outcome::Ok;
     }
     if (key == "DPC") {
