@@ -7,6 +7,9 @@ QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
         if (onReadyRead) onReadyRead();
     });
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::handleError);
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&holdTimer_, &QTimer::timeout, this, &QtSerialPort::endHold);
 }
 
 QtSerialPort::~QtSerialPort() {
@@ -29,10 +32,15 @@ bool QtSerialPort::open(const QString& device, int baud) {
     }
     // Bytes left in the driver from an earlier user of the port are not an answer.
     port_.clear(QSerialPort::AllDirections);
+    readNotifier_.clear();
+    for (QSocketNotifier* n : port_.findChildren<QSocketNotifier*>()) {
+        if (n->type() == QSocketNotifier::Read) readNotifier_ = n;
+    }
     return true;
 }
 
 void QtSerialPort::close() {
+    holdTimer_.stop();
     if (port_.isOpen()) port_.close();
 }
 
@@ -48,7 +56,20 @@ bool QtSerialPort::write(const QByteArray& bytes) {
 
 qint64 QtSerialPort::bytesAvailable() const { return port_.isOpen() ? port_.bytesAvailable() : 0; }
 
-QByteArray QtSerialPort::readAll() { return port_.isOpen() ? port_.readAll() : QByteArray(); }
+QByteArray QtSerialPort::readAll() {
+    if (!port_.isOpen()) return {};
+    QByteArray bytes = port_.readAll();  // re-enables Qt's notifier
+    if (holdMs_ > 0 && readNotifier_ && (holdTimer_.isActive() || !bytes.isEmpty())) {
+        readNotifier_->setEnabled(false);
+        if (!holdTimer_.isActive()) holdTimer_.start(holdMs_);
+    }
+    return bytes;
+}
+
+void QtSerialPort::endHold() {
+    // Bytes that came during the hold make the notifier fire at once.
+    if (readNotifier_ && port_.isOpen()) readNotifier_->setEnabled(true);
+}
 
 void QtSerialPort::handleError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError) return;
@@ -57,6 +78,7 @@ void QtSerialPort::handleError(QSerialPort::SerialPortError error) {
     case QSerialPort::ReadError:
     case QSerialPort::ResourceError:
     case QSerialPort::WriteError:
+        holdTimer_.stop();
         if (port_.isOpen()) port_.close();
         if (onError) onError();
         break;

@@ -3,11 +3,19 @@
 // The modem control lines (DTR/RTS) are left as the driver sets them: the program
 // never needs them, and pseudo-terminals refuse those ioctls.
 //
+// Received bytes are gathered for a short hold after each read (8 ms, about eight
+// bytes at 9600 baud) instead of waking the program for every single byte: a
+// line that delivers byte by byte would otherwise cost one event-loop turn per
+// byte. The hold delays only the last piece of an answer, by at most its length.
+//
 // On a read or resource error (the other end hung up, the adapter was pulled) the
 // port is closed before onError is raised: Qt 6.4 would otherwise keep reporting
 // the error from its read notifier at full CPU.
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include "platform/services.h"
 
@@ -28,12 +36,21 @@ public:
 
     // The last error Qt reported, as text (for diagnostics).
     QString lastError() const { return lastError_; }
+    // The read hold in ms; 0 delivers every read at once.
+    void setReadHold(int ms) { holdMs_ = ms; }
+    static constexpr int DefaultReadHold = 8;
 
 private:
     void handleError(QSerialPort::SerialPortError error);
+    void endHold();
 
     QSerialPort port_;
     QString lastError_;
+    // QSerialPort's own read notifier (its child); pausing it is what saves the
+    // wake-ups. Without it (another Qt version) reads are simply not held.
+    QPointer<QSocketNotifier> readNotifier_;
+    QTimer holdTimer_;
+    int holdMs_ = DefaultReadHold;
 };
 
 }  // namespace rovozo

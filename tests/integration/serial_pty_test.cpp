@@ -186,6 +186,28 @@ TEST_F(SerialPty, AnswerArrivingInPiecesIsAssembled) {
     EXPECT_EQ(count, 290);
 }
 
+TEST_F(SerialPty, ByteByByteAnswerIsGatheredIntoFewReads) {
+    PtyInstrument inst;
+    ASSERT_TRUE(inst.ok());
+    const QByteArray answer = framed("drs" + QByteArray(285, 'B'));
+    inst.answer = [&](const QByteArray&) { return answer; };
+    inst.bytesPerWrite = 1;  // one byte per millisecond, as a slow line delivers them
+    int reads = 0;
+    auto receive = port.onReadyRead;
+    port.onReadyRead = [&] {
+        ++reads;
+        receive();
+    };
+    int waveforms = 0;
+    ctx->channel->onWaveformFrame = [&] { ++waveforms; };
+    linkTo(inst);
+    ctx->serial->trans_rs2("DRS??");
+    EXPECT_FALSE(ctx->ch.ComTimeout);
+    EXPECT_EQ(waveforms, 1);
+    EXPECT_EQ(ctx->ch.RxCnt, answer.size());
+    EXPECT_LT(reads, answer.size() / 2) << "the port woke the program for every byte";
+}
+
 TEST_F(SerialPty, SilenceEndsInTheTimeoutMessage) {
     PtyInstrument inst;
     ASSERT_TRUE(inst.ok());
