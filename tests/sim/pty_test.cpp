@@ -222,6 +222,13 @@ TEST(SimProgram, ControlLinesInjectFaultsAndQuitEndsCleanly) {
     client.send("SIM??");
     EXPECT_EQ(client.readFrame(), QByteArray("\x02sim:R7610 \x03"));
     EXPECT_TRUE(sim.control("frobnicate").startsWith("error "));
+    // A hang-up drops this line and names the fresh one.
+    const QString hung = sim.control("hangup");
+    ASSERT_TRUE(hung.startsWith("ok hangup /dev/")) << hung.toStdString();
+    PtyClient fresh(hung.section(' ', 2));
+    ASSERT_TRUE(fresh.ok());
+    fresh.send("SIM??");
+    EXPECT_EQ(fresh.readFrame(), QByteArray("\x02sim:R7610 \x03"));
     EXPECT_EQ(sim.control("quit"), "ok quit");
     ASSERT_TRUE(sim.process.waitForFinished(10000));
     EXPECT_EQ(sim.process.exitStatus(), QProcess::NormalExit);
