@@ -57,6 +57,7 @@ void SerialLink::com_open() {
     if (port->isOpen()) port->close();
     // A frame cut off by the reopen is never completed.
     frameOpen_ = false;
+    portLost_ = false;
 
     const QString device = PortMap::deviceFor(ctx_.link.PortDevices, ctx_.link.ComPort);
     bool ok = false;
@@ -100,9 +101,14 @@ void SerialLink::trans_rs2(const QString& command) {
         frame.append(char(ETX));
         if (!port || !port->isOpen() || !port->write(frame)) {
             // The port refused the command: ends at once, silently; TX stays red.
+            // A port that was lost while idle is reported now, as a time-out is.
             ch.ComTimeout = true;
             form.tmrCom.setEnabled(false);
             ch.TxBusy = false;
+            if (portLost_ && !ch.PortSearch) {
+                portLost_ = false;
+                showUnlinked();
+            }
             return;
         }
 
@@ -227,7 +233,8 @@ void SerialLink::endFailed() {
 void SerialLink::portError() {
     // The port has been closed by the adapter; an unfinished frame is lost.
     frameOpen_ = false;
-    if (ctx_.ch.TxBusy) endFailed();
+    if (ctx_.ch.TxBusy) endFailed();  // the exchange reports it
+    else portLost_ = true;
 }
 
 void SerialLink::tmrCom_Timer() {

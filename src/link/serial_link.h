@@ -10,7 +10,9 @@
 //    the last complete frame.
 //  - The answer timer measures silence: it restarts whenever bytes arrive, so a long
 //    answer at a slow rate is not cut off while it is still coming in.
-//  - A port error during an exchange ends it as a time-out does.
+//  - A port error during an exchange ends it as a time-out does. A port error while
+//    no exchange runs is reported by the next exchange, which cannot write, in the
+//    same way (message, unlinked window) instead of failing silently for ever.
 #include <QString>
 
 #include <cstdint>
@@ -56,6 +58,7 @@ private:
     AppContext& ctx_;
     bool frameOpen_ = false;  // an STX started the frame now being assembled
     int exchangeBytes_ = 0;   // frame bytes stored during the current exchange
+    bool portLost_ = false;   // the port failed while idle; not yet reported
 };
 
 }  // namespace rovozo

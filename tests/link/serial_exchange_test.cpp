@@ -35,7 +35,7 @@ protected:
         EXPECT_EQ(m.icon, MsgIcon::Critical);
         EXPECT_EQ(m.buttons, MsgButtons::Ok);
     }
-    void expectUnlinked() {
+    void expectUnlinked(bool portOpen = true) {
         auto& f = form();
         EXPECT_EQ(f.cmdBttn[0].backColor(), colors::ButtonFace);
         EXPECT_FALSE(f.SSTab1.enabled());
@@ -49,7 +49,7 @@ protected:
         EXPECT_EQ(f.StatusBar1.panel(3), "Disconnected");
         EXPECT_EQ(f.Txled[0].fillColor(), colors::White);
         EXPECT_EQ(f.Txled[1].fillColor(), colors::White);
-        EXPECT_TRUE(rig.port.isOpen());  // the port stays open
+        EXPECT_EQ(rig.port.isOpen(), portOpen);  // a time-out leaves the port open
     }
 
     SerialRig rig;
@@ -283,6 +283,22 @@ TEST_F(SerialExchange, PortErrorEndsTheExchangeLikeATimeout) {
     exchange("VDA??");
     EXPECT_FALSE(ch().ComTimeout);
     EXPECT_EQ(rig.tokens, std::vector<QString>{tok("vda:05")});
+}
+
+TEST_F(SerialExchange, PortLostWhileIdleIsReportedByTheNextExchange) {
+    rig.port.hangUp();
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+    rig.ctx.channel->sendCmd("DRS??");
+    EXPECT_TRUE(ch().ComTimeout);
+    expectTimeoutMessage();
+    expectUnlinked(false);
+    rig.ctx.channel->sendCmd("DRS??");
+    expectTimeoutMessage(1);  // reported once
+
+    rig.ctx.serial->com_open();
+    rig.replies["DFN??"] = {framed("dfn:00")};
+    rig.ctx.channel->sendCmd("DFN??");
+    EXPECT_FALSE(ch().ComTimeout);
 }
 
 TEST_F(SerialExchange, RefusedWriteFailsAtOnceWithoutMessage) {
