@@ -9,6 +9,7 @@ namespace rovozo::sim {
 
 namespace {
 constexpr size_t kKeptReports = 256;
+constexpr qsizetype kKeptCommands = 65536;
 }  // namespace
 
 struct SimHidBus::State {
@@ -49,6 +50,8 @@ struct SimHidBus::State {
 
     void finishCommand(const QByteArray& command) {
         stats.commands.append(command);
+        ++stats.commandCount;
+        if (stats.commands.size() > kKeptCommands) stats.commands.erase(stats.commands.begin(), stats.commands.begin() + kKeptCommands / 2);
         const Reply r = instrument->reply(command);
         answer = r.bytes;
         answerPos = 0;

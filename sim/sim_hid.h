@@ -38,7 +38,8 @@ struct SimHidStats {
     int nextRequests = 0;    // output reports asking for the next input report
     int reportsRead = 0;     // input reports delivered
     int timeouts = 0;        // reads that found nothing ready
-    QByteArrayList commands; // command texts received, in order
+    QByteArrayList commands; // command texts received, in order (long runs keep the last 32768 or more)
+    long long commandCount = 0;  // all commands received
     std::vector<QByteArray> outputReports;  // every output report as written (last 256)
 };
 

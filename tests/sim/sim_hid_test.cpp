@@ -70,6 +70,7 @@ TEST_P(ReportCutting, AnswerArrivesIn64ByteReportsWithRequestsBetween) {
     EXPECT_EQ(ex.requests, c.reports - 1);
     EXPECT_EQ(bus.stats().nextRequests, c.reports - 1);
     EXPECT_EQ(bus.stats().commands.back(), QByteArray(c.command));
+    EXPECT_EQ(bus.stats().commandCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ReportCutting,
