@@ -223,5 +223,14 @@ TEST_F(ChannelTest, SendCmdDoesNotBeepOrQueue) {
     EXPECT_FALSE(rig.ctx.ch.CmdQueued);
 }
 
+TEST_F(ChannelTest, ComPortZeroSelectsUsbAndLeavesTheSerialPortAlone) {
+    rig.ctx.serial->com_open();
+    rig.ctx.link.ComPort = "0";
+    rig.ctx.channel->sendCmd("DFN??");  // no USB device present
+    EXPECT_TRUE(rig.port.writes.empty());
+    ASSERT_FALSE(rig.fs.dialogs.shown.empty());
+    EXPECT_EQ(rig.fs.dialogs.shown.back().title, "Connection Error");
+}
+
 }  // namespace
 }  // namespace rovozo::test
