@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the project once and prints each figure beside its target.
+
+Usage: bench/report.py BUILD_DIR   (a Release build with the bench_* targets built)
+"""
+import json
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+# (benchmark executable, name pattern, figure, how to read it, target text, check)
+TARGETS = [
+    ("serial_link", r"BM_PacedWaveformExchanges", "9600 baud pty, 100 DRS?? exchanges: link ratio",
+     lambda b: b["link_ratio"], ">= 0.95", lambda v: v >= 0.95),
+    ("serial_link", r"BM_PacedWaveformExchanges", "  CPU share of one core while exchanging",
+     lambda b: b["cpu_share"], "< 0.02", lambda v: v < 0.02),
+    ("serial_link", r"BM_PacedWaveformExchanges", "  CPU per exchange (us)",
+     lambda b: b["cpu_us_per_exchange"], "-", None),
+    ("usb_exchange", r"UsbExchange/Canned$", "USB DRS?? exchange, program's own cost (us)",
+     lambda b: us(b), "< 100", lambda v: v < 100),
+    ("replies", r"BM_TabSwitchFrame", "tab-switch frame of 9 tokens, per token (us)",
+     lambda b: us(b) / 9, "< 2", lambda v: v < 2),
+    ("replies", r"BM_TrendPoint", "trend point token (us)", lambda b: us(b), "< 2", lambda v: v < 2),
+    ("replies", r"BM_LogRow", "log row token (us)", lambda b: us(b), "< 2", lambda v: v < 2),
+    ("scope", r"BM_RecordChangedHeader", "waveform record into the display list (us)",
+     lambda b: us(b), "< 1000 with paint", None),
+    ("ui_paint", r"BM_PaintScope96dpi", "paint of the scope screen offscreen (us)",
+     lambda b: us(b), "< 1000 with record", None),
+    ("ui_paint", r"BM_RecordAndPaint", "record + paint together (us)", lambda b: us(b), "< 1000",
+     lambda v: v < 1000),
+    ("logger", r"BM_RecallIntoGrid", "recall of 17 000 records: CPU (ms)",
+     lambda b: b["all_blocks_cpu_ms"], "< 1000", lambda v: v < 1000),
+    ("logger", r"BM_RecallIntoGrid", "  per block (us)", lambda b: b["mean_us_per_block"], "flat", None),
+    ("logger", r"BM_RecallIntoGrid", "  last 50 blocks / first 50 blocks",
+     lambda b: b["last_over_first"], "~1 (flat)", lambda v: v < 2),
+    ("logger", r"BM_RecallIntoGrid", "  heap held with the grid (MB)",
+     lambda b: b["heap_MB_with_grid"], "< 30", lambda v: v < 30),
+    ("files", r"BM_SaveTxt17000", "save 17 000-row .txt (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+    ("files", r"BM_LoadTxt17000", "load 17 000-row .txt (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+    ("files", r"BM_SaveXls17000", "save 17 000-row .xls (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+    ("files", r"BM_LoadXls17000", "load 17 000-row .xls (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+    ("files", r"BM_SaveWfm", "save .wfm (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+    ("files", r"BM_LoadWfm", "load .wfm (ms)", lambda b: ms(b), "< 200", lambda v: v < 200),
+]
+
+# Programs that print their own figures; each line is shown as it is.
+PLAIN = [
+    ("live_sampling", [], "live sampling at 0.001 s (target: under a tenth of a core)"),
+    ("cli", [], "rovozo-cli"),
+    ("soak", [], "soak (target: growth <= 1 MB after warm-up)"),
+]
+
+UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def us(b):
+    return b["real_time"] * UNIT[b["time_unit"]]
+
+
+def ms(b):
+    return us(b) / 1000.0
+
+
+def run_json(exe):
+    out = subprocess.run([str(exe), "--benchmark_format=json"], capture_output=True, text=True,
+                         env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"})
+    if out.returncode != 0:
+        raise RuntimeError(f"{exe.name} failed: {out.stderr[-500:]}")
+    return json.loads(out.stdout)["benchmarks"]
+
+
+def main():
+    build = Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
+    results = {}
+    missed = 0
+    print(f"{'figure':58} {'value':>12}  target")
+    for exe_name, pattern, figure, read, target, check in TARGETS:
+        if exe_name not in results:
+            exe = build / "bench" / f"bench_{exe_name}"
+            try:
+                results[exe_name] = run_json(exe)
+            except (RuntimeError, FileNotFoundError, json.JSONDecodeError) as e:
+                results[exe_name] = e
+        found = results[exe_name]
+        if isinstance(found, Exception):
+            print(f"{figure:58} {'error':>12}  {target}   ({found})")
+            missed += 1
+            continue
+        bench = next((b for b in found if re.search(pattern, b["name"])), None)
+        if bench is None:
+            print(f"{figure:58} {'missing':>12}  {target}")
+            missed += 1
+            continue
+        value = read(bench)
+        verdict = "" if check is None else ("  ok" if check(value) else "  MISSED")
+        missed += verdict == "  MISSED"
+        print(f"{figure:58} {value:12.3f}  {target}{verdict}")
+    for exe_name, args, title in PLAIN:
+        exe = build / "bench" / f"bench_{exe_name}"
+        out = subprocess.run([str(exe), *args], capture_output=True, text=True,
+                             env={"QT_QPA_PLATFORM": "offscreen", "PATH": "/usr/bin:/bin"})
+        print(f"\n{title}:")
+        for line in out.stdout.strip().splitlines():
+            print("  " + line)
+        if out.returncode != 0:
+            missed += 1
+    print(f"\n{'all targets met' if missed == 0 else f'{missed} figure(s) missed or failed'}")
+    return 0 if missed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
