@@ -41,10 +41,12 @@ if [ -z "$shot" ]; then
   mkdir -p screenshots/tmp
   shot="screenshots/tmp/demo-$view-$(date +%Y%m%d-%H%M%S).png"
 fi
-args+=(--screenshot "$shot" --quit-after 300000)
+# The program quits once the picture is saved; the time limit only guards a demo
+# that never gets its sampling ticks.
+args+=(--screenshot "$shot")
 
 if [ -n "${DISPLAY:-}" ]; then
-  build/src/rovozo "${args[@]}"
+  timeout 600 build/src/rovozo "${args[@]}"
 else
-  xvfb-run -a -s "-screen 0 1280x800x24" build/src/rovozo "${args[@]}"
+  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" build/src/rovozo "${args[@]}"
 fi
