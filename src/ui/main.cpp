@@ -53,15 +53,16 @@ bool saveScreenshot(ui::MainWindow& window, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("rovozo"));
-    QApplication::setApplicationVersion(QStringLiteral(ROVOZO_VERSION));
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-
+    // Options first: --help, --version and mistakes need no display.
+    QCoreApplication::setApplicationName(QStringLiteral("rovozo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ROVOZO_VERSION));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto parsed = ui::parseRunOptions(app.arguments(), &error);
+    const auto parsed = ui::parseRunOptions(arguments, &error);
     if (!parsed) {
         printErr(error);
+        std::fprintf(stderr, "Try 'rovozo --help' for more information.\n");
         return 2;
     }
     const ui::RunOptions& opt = *parsed;
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
         std::printf("rovozo %s\n", ROVOZO_VERSION);
         return 0;
     }
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        printErr(QStringLiteral("no display to open the window on (set DISPLAY, or run it under xvfb-run)"));
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
 
     const ProgramFolder folder = programFolder(app.arguments());
     if (folder.path.isEmpty()) {

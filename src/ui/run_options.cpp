@@ -1,6 +1,7 @@
 #include "ui/run_options.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include "app/app_context.h"
 
@@ -45,7 +46,9 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
 
     RunOptions o;
     if (p.isSet(help)) {
-        o.helpText = p.helpText();
+        // Parsed before the application object exists, so name the program here.
+        const QString program = arguments.isEmpty() ? QStringLiteral("rovozo") : QFileInfo(arguments[0]).fileName();
+        o.helpText = p.helpText().replace(QStringLiteral("<executable_name>"), program);
         return o;
     }
     o.showVersion = p.isSet(version);

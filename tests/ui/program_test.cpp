@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Help", {"--help"}, true, [](const RunOptions& o) {
                        ASSERT_TRUE(o.helpText.has_value());
                        EXPECT_TRUE(o.helpText->contains("--simulate"));
+                       EXPECT_TRUE(o.helpText->startsWith("Usage: rovozo [options]"));
                    }},
         OptionCase{"Version", {"--version"}, true, [](const RunOptions& o) { EXPECT_TRUE(o.showVersion); }},
         OptionCase{"PortZero", {"--port", "0=/dev/x"}, false, {}},
