@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "app/app_context.h"
 
@@ -48,7 +49,8 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     if (p.isSet(help)) {
         // Parsed before the application object exists, so name the program here.
         const QString program = arguments.isEmpty() ? QStringLiteral("rovozo") : QFileInfo(arguments[0]).fileName();
-        o.helpText = p.helpText().replace(QStringLiteral("<executable_name>"), program);
+        o.helpText = p.helpText().replace(QRegularExpression(QStringLiteral("^Usage: \\S+")),
+                                          QStringLiteral("Usage: ") + program);
         return o;
     }
     o.showVersion = p.isSet(version);
