@@ -331,3 +331,44 @@ TEST_F(ViewTest, DestroyingTheViewDetachesItFromTheModels) {
 
 }  // namespace
 }  // namespace rovozo::ui
+
+namespace rovozo::ui {
+namespace {
+
+std::vector<const Control*> everyControl(const MainForm& f) {
+    std::vector<const Control*> all = {&f.cmdClock, &f.cmdSprint, &f.SSTab1, &f.StatusBar1, &f.picMscope, &f.lblMname,
+                                       &f.lblSTime, &f.txtSTime, &f.cmdStart, &f.picScope, &f.posT, &f.markT,
+                                       &f.lblDmm, &f.panAfn, &f.panScon, &f.lblHd, &f.chkHat, &f.sldPosH, &f.chkAt,
+                                       &f.chkSgl, &f.cmdSlp, &f.trgLvl, &f.fraFun, &f.cmbFun, &f.fraMem, &f.txtMad,
+                                       &f.chkMld, &f.chkMhld, &f.picDmm, &f.dmmMrdg, &f.dmmMrge, &f.chkDmAt,
+                                       &f.panDlog, &f.lblDttl, &f.cmbDmod, &f.grdLog, &f.panTrd, &f.picTrd, &f.barTrd,
+                                       &f.cmdLprt, &f.picStm, &f.lblStm, &f.chkLog1, &f.chkLog0, &f.cmdSetup,
+                                       &f.chkSub, &f.chkHold, &f.picSet};
+    auto add = [&all](const auto& arr) {
+        for (const auto& c : arr) all.push_back(&c);
+    };
+    add(f.cmdBttn); add(f.Txled); add(f.posDV); add(f.lblSinf); add(f.picScon); add(f.cmdVu); add(f.cmdVd);
+    add(f.chkVac); add(f.chkVat); add(f.chkVof); add(f.lblVd); add(f.sldPosV); add(f.cmdTud); add(f.optTS);
+    add(f.madUD); add(f.txtFn); add(f.cmdSave); add(f.cmdLoad); add(f.optFun); add(f.mrgUD); add(f.optFmt);
+    add(f.picSwin); add(f.lblSrdg); add(f.optLog); add(f.txtLog); add(f.cmdSud); add(f.cmdLog); add(f.lblXrdg);
+    add(f.lblYdg); add(f.cmdSub); add(f.lblSet); add(f.txtSet); add(f.cmdSet);
+    for (int i = 0; i < 8; ++i)
+        if (i != 5) all.push_back(&f.vdtrd[static_cast<size_t>(i)]);
+    return all;
+}
+
+TEST_F(ViewTest, EveryControlOfTheFormHasAWidgetInsideTheWindow) {
+    for (const Control* c : everyControl(f())) {
+        QWidget* w = window->widgetOf(*c);
+        ASSERT_NE(w, nullptr) << c->name.toStdString();
+        EXPECT_TRUE(window->isAncestorOf(w)) << c->name.toStdString();
+        EXPECT_GT(w->width(), 0) << c->name.toStdString();
+        EXPECT_GT(w->height(), 0) << c->name.toStdString();
+        // Nothing sticks out of its parent group.
+        if (w->parentWidget() != window.get())
+            EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << c->name.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace rovozo::ui
