@@ -104,8 +104,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
 
     // Tab content: the groups are placed relative to the page below the tab strip.
     QWidget* mscope = panel(f_.picMscope, tabPage_, {}, PanelLook::Frame);
-    label(f_.lblMname, mscope, {});
-    f_.lblMname.bold = true;
+    label(f_.lblMname, mscope, {}, LabelPlace::Title);
     lamp(f_.Txled[0], mscope, R(1440, 150, 470, 210));
     lamp(f_.Txled[1], mscope, R(1910, 150, 450, 210));
     label(f_.lblSTime, mscope, {});
@@ -120,6 +119,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     connect(clockTimer_, &QTimer::timeout, this, &MainWindow::refreshClock);
     clockTimer_->start(1000);
     refreshClock();
+    // Drawing a line raises no event (a record draws 248 of them), so the view looks at
+    // the surfaces' revision counters instead; an unchanged surface costs nothing.
     pictureTimer_ = new QTimer(this);
     connect(pictureTimer_, &QTimer::timeout, this, &MainWindow::pollPictures);
     pictureTimer_->start(40);
@@ -344,7 +345,7 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
         QFont font = l->font();
         if (place != LabelPlace::Display) {
             font.setPointSizeF(m.fontSize);
-            font.setBold(m.bold);
+            font.setBold(m.bold || place == LabelPlace::Title);
         }
         if (font != l->font()) l->setFont(font);
         const QPalette base;
@@ -668,8 +669,7 @@ void MainWindow::buildMeter(QWidget* parent) {
 
 void MainWindow::buildLogger(QWidget* page) {
     QWidget* pan = panel(f_.panDlog, page, {}, PanelLook::Frame);
-    auto* title = static_cast<QLabel*>(label(f_.lblDttl, pan, R(120, 90, 1800, 255)));
-    f_.lblDttl.bold = true;
+    auto* title = static_cast<QLabel*>(label(f_.lblDttl, pan, R(120, 90, 1800, 255), LabelPlace::Title));
     title->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     staticText(QStringLiteral("Display Mode"), pan, R(2000, 90, 1000, 255));
     comboBox(f_.cmbDmod, pan, R(3000, 60, 1900, 315));

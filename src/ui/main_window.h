@@ -61,7 +61,7 @@ private:
         Rect design;  // used where the model holds no geometry of its own
         std::function<void()> sync;
     };
-    enum class LabelPlace { Panel, Picture, Display };
+    enum class LabelPlace { Panel, Title, Picture, Display };  // Title: always bold
     enum class PanelLook { Frame, Group, Plain };
 
     Binding& bind(Control& m, QWidget* w, const Rect& design, std::function<void()> specific);
