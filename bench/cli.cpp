@@ -5,24 +5,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 #include "cli/cli_app.h"
-#include "sim/sim_hid.h"
+#include "support/sim_program.h"
 
 using namespace rovozo;
-
-namespace {
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -35,11 +23,11 @@ int main(int argc, char** argv) {
     meter.count = 20000;
     meter.interval = 0;
     meter.out = dir.filePath("meter.csv");
-    double cpu0 = cpuSeconds();
+    double cpu0 = test::processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     int rc = cli::run(meter, devnull, stderr);
-    double elapsed = wall.nsecsElapsed() / 1e9, cpu = cpuSeconds() - cpu0;
+    double elapsed = wall.nsecsElapsed() / 1e9, cpu = test::processCpuSeconds() - cpu0;
     std::printf("meter --interval 0: %d readings in %.3f s = %.0f readings/s, CPU %.0f%% of one core (rc %d)\n",
                 meter.count, elapsed, meter.count / elapsed, 100 * cpu / elapsed, rc);
 
@@ -48,11 +36,11 @@ int main(int argc, char** argv) {
     recall.command = "recall";
     recall.simRecords = 17000;
     recall.out = dir.filePath("recall.csv");
-    cpu0 = cpuSeconds();
+    cpu0 = test::processCpuSeconds();
     wall.restart();
     rc = cli::run(recall, devnull, stderr);
     elapsed = wall.nsecsElapsed() / 1e9;
-    cpu = cpuSeconds() - cpu0;
+    cpu = test::processCpuSeconds() - cpu0;
     std::printf("recall of 17000 records to CSV: %.3f s total, %.3f s CPU (rc %d)\n", elapsed, cpu, rc);
     std::fclose(devnull);
     return 0;

@@ -5,20 +5,13 @@
 //
 //   bench_soak [exchanges]      (default 100000)
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
-#include "app/app_context.h"
-#include "link/command_channel.h"
-#include "link/startup.h"
-#include "logger/sampling.h"
-#include "replies/label_tables.h"
-#include "sim/sim_hid.h"
-#include "support/fakes.h"
+#include "support/sim_program.h"
 
 using namespace rovozo;
 
@@ -44,19 +37,10 @@ int main(int argc, char** argv) {
     const long n = argc > 1 ? std::atol(argv[1]) : 100000;
     const long warmup = 2000;
 
-    test::FakeServices fakes;
-    sim::SimHidBus bus;
-    QTemporaryDir folder;
-    AppContext ctx(fakes.services(nullptr, &bus));
-    ctx.link.ComPort = "0";
-    ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-    ctx.link.ModelId = "R7710 ";
-    ctx.link.ProgramFolder = folder.path();
-    ctx.ch.RxUpdate = true;
-    ctx.labels->initList();
-    ctx.ch.RxUpdate = false;
-    ctx.startup->cmdBttn_Click(0);
-    if (!ctx.ch.UsbOpen) {
+    test::SimulatedProgram program;
+    AppContext& ctx = program.ctx;
+    sim::SimHidBus& bus = program.bus;
+    if (!program.link()) {
         std::fprintf(stderr, "could not link to the virtual instrument\n");
         return 1;
     }

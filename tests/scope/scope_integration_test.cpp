@@ -2,32 +2,20 @@
 // tab by hand-driven ticks, change a setting from the panel and see it confirmed.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 
-#include "link/startup.h"
-#include "replies/label_tables.h"
-#include "sim/sim_hid.h"
-#include "support/fakes.h"
+#include "support/sim_program.h"
 
 namespace rovozo::test {
 namespace {
 
 TEST(ScopeIntegration, LiveWaveformsAndAConfirmedSetting) {
-    FakeServices fakes;
-    sim::SimHidBus bus;
-    QTemporaryDir folder;
-    AppContext ctx(fakes.services(nullptr, &bus));
-    ctx.link.ComPort = "0";
-    ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-    ctx.link.ModelId = "R7710 ";
-    ctx.link.ProgramFolder = folder.path();
-    ctx.ch.RxUpdate = true;
-    ctx.labels->initList();
-    ctx.ch.RxUpdate = false;
+    SimulatedProgram program;
+    AppContext& ctx = program.ctx;
+    sim::SimHidBus& bus = program.bus;
+    FakeServices& fakes = program.fakes;
     auto& f = ctx.form;
 
-    ctx.startup->cmdBttn_Click(0);
-    ASSERT_TRUE(ctx.ch.UsbOpen);
+    ASSERT_TRUE(program.link());
     ASSERT_EQ(f.SSTab1.tab(), 0);
 
     f.cmdStart.click();

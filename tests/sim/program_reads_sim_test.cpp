@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "link/command_channel.h"
-#include "replies/label_tables.h"
-#include "sim/sim_hid.h"
-#include "support/fakes.h"
+#include "support/sim_program.h"
 
 namespace rovozo::test {
 namespace {
@@ -22,21 +19,12 @@ sim::InstrumentOptions options() {
 }
 
 struct ProgramReadsSim : ::testing::Test {
-    FakeServices fakes;
-    sim::SimHidBus bus{options()};
-    QTemporaryDir folder;
-    AppContext ctx{fakes.services(nullptr, &bus)};
+    SimulatedProgram program{options()};
+    FakeServices& fakes = program.fakes;
+    sim::SimHidBus& bus = program.bus;
+    AppContext& ctx = program.ctx;
     MainForm& f = ctx.form;
 
-    ProgramReadsSim() {
-        ctx.link.ComPort = "0";
-        ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-        ctx.link.ModelId = "R7710 ";
-        ctx.link.ProgramFolder = folder.path();
-        ctx.ch.RxUpdate = true;
-        ctx.labels->initList();
-        ctx.ch.RxUpdate = false;
-    }
     void send(const char* cmd) {
         ctx.channel->sendCmd(QString::fromLatin1(cmd));
         ASSERT_TRUE(ctx.ch.UsbOpen) << cmd;
