@@ -9,7 +9,11 @@
 #include <cmath>
 
 #include "platform/controls.h"
+#include "ui/grid_table_model.h"
 #include "ui/picture_widget.h"
+
+#include <QHeaderView>
+#include <QTableView>
 
 namespace {
 
@@ -80,6 +84,32 @@ void BM_RecordAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordAndPaint)->Unit(benchmark::kMicrosecond);
+
+// A full logger recall into the grid with its table view attached: 17 000 rows
+// appended one at a time, three cells each.
+void BM_GridRecall17000(benchmark::State& state) {
+    for (auto _ : state) {
+        rovozo::Grid grid;
+        grid.setCols(4);
+        grid.setRows(13);
+        rovozo::ui::GridTableModel model(grid);
+        QTableView view;
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setModel(&model);
+        view.resize(320, 200);
+        view.show();
+        for (int r = 1; r <= 17000; ++r) {
+            if (r >= grid.rows()) grid.setRows(r + 1);
+            grid.setTextMatrix(r, 0, QString::number(r));
+            grid.setTextMatrix(r, 1, QStringLiteral("09:27:05"));
+            grid.setTextMatrix(r, 2, QStringLiteral("1.234V"));
+        }
+        grid.setTopRow(17000);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_GridRecall17000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
