@@ -523,9 +523,7 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     gridView_->verticalHeader()->hide();
     gridView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     gridView_->verticalHeader()->setDefaultSectionSize(scale_.y(240));
-    gridView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     gridView_->horizontalHeader()->setHighlightSections(false);
-    gridView_->horizontalHeader()->setStretchLastSection(true);
     gridView_->setSelectionMode(QAbstractItemView::SingleSelection);
     gridView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridView_->setWordWrap(false);
@@ -534,8 +532,14 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     for (auto* corner : gridView_->findChildren<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Log grid corner"));
     connect(gridView_, &QTableView::clicked, this, [&m] { m.userClick(); });
     auto applyShape = [this, &m] {
-        for (int c = 0; c < m.cols() && c < gridModel_->columnCount(); ++c)
-            gridView_->setColumnWidth(c, scale_.x(m.colWidth(c)));
+        // The last column takes what is left, so the grid needs no horizontal scrolling
+        // when the widths add up to about the grid's own width.
+        QHeaderView* header = gridView_->horizontalHeader();
+        const int cols = std::min(m.cols(), gridModel_->columnCount());
+        for (int c = 0; c < cols; ++c) {
+            header->setSectionResizeMode(c, c + 1 < cols ? QHeaderView::Interactive : QHeaderView::Stretch);
+            if (c + 1 < cols) gridView_->setColumnWidth(c, scale_.x(m.colWidth(c)));
+        }
     };
     gridModel_->onShapeChanged = applyShape;
     gridModel_->onTopRowChanged = [this](int gridRow) {
