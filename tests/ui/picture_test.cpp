@@ -89,7 +89,9 @@ TEST(PictureInWindowTest, ScopeScreenShowsWhatWasDrawn) {
     window.pollPictures();  // picks up the new revision
     const TwipScale sc = window.scale();
     const QImage img = w->grab().toImage();
-    EXPECT_EQ(img.pixelColor(sc.x(2000), sc.y(1500)), QColor(Qt::red));
+    // The grab is in device pixels; on a scaled screen each logical pixel covers several.
+    const double dpr = img.devicePixelRatio();
+    EXPECT_EQ(img.pixelColor(qRound(sc.x(2000) * dpr), qRound(sc.y(1500) * dpr)), QColor(Qt::red));
     // The readouts are labels over the screen, not pixels of it.
     EXPECT_EQ(window.widgetOf(ctx.form.lblSinf[0])->parentWidget(), w);
 }
