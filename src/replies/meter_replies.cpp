@@ -99,19 +99,13 @@ void ReplyInterpreter::loggedReading(QStringView token) {
 }
 
 void ReplyInterpreter::trendPoint(QStringView token) {
-    auto& f = ctx_.form;
-    auto& buf = ctx_.log.TrendBuf;
     const int i = tokens::number(field(token, 5, 3));
     ctx_.rep.TrendIdx = i;
-    f.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
-    buf.at(i) = QStringLiteral("&H") + field(token, 9, 2).toString();
-    if (i != 0) {
-        const auto from = tokens::trendValue(buf.at(i - 1));
-        const auto to = tokens::trendValue(buf.at(i));
-        if (!from || !to) throw tokens::TokenError("trend value is not hexadecimal");
-        f.picTrd.line(750 + 30 * (i - 1), 30 * *from - 1260, 750 + 30 * i, 30 * *to - 1260, colors::Red);
-        f.picTrd.refresh();
-    }
+    ctx_.form.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
+    // Stored as sent; a segment that cannot be drawn fails the token, so a plot with
+    // a bad point is never saved as complete.
+    if (!ctx_.trend->drawPoint(i, QStringLiteral("&H") + field(token, 9, 2).toString()) && i != 0)
+        throw tokens::TokenError("trend value is not hexadecimal");
     if (i == LastTrendPoint) ctx_.trend->saveTrd();
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/app_context.h"
+#include "logger/trend_plot.h"
 #include "logger/logger_modes.h"
 #include "replies/reply_interpreter.h"
 #include "replies/token_fields.h"
@@ -141,10 +142,7 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
         f.optFmt[0].setVisible(false);
         f.optFmt[1].setVisible(false);
         f.cmdLprt.setCaption(QStringLiteral("Clr"));
-        // Restart the plot; the trend buffer keeps its entries.
-        f.picTrd.erase();
-        f.barTrd.setValue(0);
-        f.picTrd.refresh();
+        ctx_.trend->restart();  // the trend buffer keeps its entries
     } else {
         f.panTrd.setVisible(false);
         f.grdLog.setVisible(true);

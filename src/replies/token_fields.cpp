@@ -61,10 +61,4 @@ int number(QStringView text) {
     return static_cast<int>(value);
 }
 
-std::optional<int> trendValue(QStringView entry) {
-    if (entry.isEmpty()) return 0;
-    if (entry.size() < 3 || entry[0] != u'&' || (entry[1] != u'H' && entry[1] != u'h')) return std::nullopt;
-    return tryHex(entry.mid(2));
-}
-
 }  // namespace rovozo::tokens

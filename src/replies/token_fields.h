@@ -32,8 +32,4 @@ int digit(QStringView text);
 // The decimal digits at the start, blanks ignored; no leading digits gives 0.
 int number(QStringView text);
 
-// A trend buffer entry as a number: "&H" and one or two hexadecimal digits; an entry
-// that was never written (empty) counts as 0. Anything else has no value.
-std::optional<int> trendValue(QStringView entry);
-
 }  // namespace rovozo::tokens

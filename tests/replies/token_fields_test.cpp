@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "logger/trend_plot.h"
 #include "replies/token_fields.h"
 
 using namespace rovozo;
@@ -77,7 +78,7 @@ TEST(TrendEntry, HexTextOrNeverWritten) {
         {"", 0},           {"&H2A", 42},        {"&h2a", 42},         {"&H5", 5},
         {"&H", std::nullopt}, {"&HZZ", std::nullopt}, {"&H2" + Etx, std::nullopt},
         {"42", std::nullopt}, {"&H123", std::nullopt}, {"&H 5", std::nullopt}};
-    for (const auto& [entry, value] : cases) EXPECT_EQ(trendValue(entry), value) << entry.toStdString();
+    for (const auto& [entry, value] : cases) EXPECT_EQ(TrendPlot::entryValue(entry), value) << entry.toStdString();
 }
 
 TEST(TrimBlanks, OnlySpacesAtBothEnds) {
