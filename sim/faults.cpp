@@ -10,13 +10,14 @@ struct Named {
     Fault fault;
     const char* name;
 };
-constexpr std::array<Named, 7> kNames{{{Fault::NoAnswer, "noanswer"},
+constexpr std::array<Named, 8> kNames{{{Fault::NoAnswer, "noanswer"},
                                        {Fault::Enq, "enq"},
                                        {Fault::GarbageBeforeStx, "garbage"},
                                        {Fault::DropBytes, "drop"},
                                        {Fault::Late, "late"},
                                        {Fault::Overlong, "overlong"},
-                                       {Fault::Unplug, "unplug"}}};
+                                       {Fault::Unplug, "unplug"},
+                                       {Fault::Twice, "twice"}}};
 }  // namespace
 
 std::optional<Fault> parseFault(const QString& name) {

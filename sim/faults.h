@@ -18,9 +18,10 @@ enum class Fault {
     Late,              // the answer comes after a delay
     Overlong,          // the frame grows past 601 bytes before its ETX
     Unplug,            // the device goes away part way through the answer
+    Twice,             // the answer frame comes twice, back to back, in one piece
 };
 
-// "noanswer", "enq", "garbage", "drop", "late", "overlong", "unplug" (any case).
+// "noanswer", "enq", "garbage", "drop", "late", "overlong", "unplug", "twice" (any case).
 std::optional<Fault> parseFault(const QString& name);
 QString faultName(Fault fault);
 

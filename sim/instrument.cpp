@@ -159,6 +159,7 @@ Reply Instrument::reply(const QByteArray& commandText) {
         case Fault::Late: r.lateMs = options_.lateMs; break;
         case Fault::Overlong: r.bytes = overlong(r.bytes, options_.overlongBytes); break;
         case Fault::Unplug: r.unplug = true; break;
+        case Fault::Twice: r.bytes += r.bytes; break;
         default: break;
     }
     return r;

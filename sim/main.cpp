@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         "Prints the terminal's path as the first line, then serves until \"quit\" on stdin\n"
         "or SIGTERM. Control lines on stdin: fault KIND [COUNT], clear, unplug, plug,\n"
         "hangup, baud N, model NAME, records N, quit.\n"
-        "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug."));
+        "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug, twice."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Line speed the instrument answers at: 1200, 2400, 4800 or 9600 (default 9600)."), QStringLiteral("N"), QStringLiteral("9600"));

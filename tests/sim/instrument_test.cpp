@@ -697,6 +697,11 @@ TEST(Faults, EachKindSpoilsTheNextAnswersOnly) {
              EXPECT_EQ(r.bytes, clean);
              EXPECT_TRUE(r.unplug);
          }},
+        {Fault::Twice,
+         [](const Reply& r, const QByteArray& clean) {
+             EXPECT_EQ(r.bytes, clean + clean);
+             EXPECT_EQ(r.lateMs, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(faultName(c.fault).toStdString());
@@ -724,7 +729,7 @@ TEST(Faults, QueuedKindsComeInOrderAndLostCommandsAreNotApplied) {
 
 TEST(FaultNames, RoundTrip) {
     for (Fault f : {Fault::NoAnswer, Fault::Enq, Fault::GarbageBeforeStx, Fault::DropBytes, Fault::Late,
-                    Fault::Overlong, Fault::Unplug})
+                    Fault::Overlong, Fault::Unplug, Fault::Twice})
         EXPECT_EQ(parseFault(faultName(f).toUpper()), f);
     EXPECT_FALSE(parseFault("sometimes"));
 }
