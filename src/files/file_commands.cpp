@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "app/app_context.h"
 #include "files/cell_text.h"
 #include "platform/safe_write.h"
@@ -27,6 +29,15 @@ constexpr int kOutOfRange = 9;
 
 QString cell(const Grid& g, int r, int c) {
     return r < g.rows() && c < g.cols() ? g.textMatrix(r, c) : QString();
+}
+
+// A file to load must be an ordinary file: a folder, a pipe or a device of that name
+// would fail later or, worse, make the read wait or never end.
+std::optional<FileError> notLoadable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return FileError{kFileNotFound, QStringLiteral("File not found: ") + path};
+    if (!info.isFile()) return FileError{kPathFileAccess, path + QStringLiteral(" is not an ordinary file.")};
+    return std::nullopt;
 }
 
 // A name typed into the box must stay a file name inside the program folder.
@@ -158,8 +169,8 @@ void FileCommands::cmdLoad_Click(int index) {
 
 void FileCommands::loadScope(const QString& base) {
     QString path = pathFor(base, QStringLiteral(".wfm"));
-    if (!QFileInfo::exists(path)) {
-        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+    if (auto e = notLoadable(path)) {
+        fail(*e);
         return;
     }
     wfm::ParseResult rec = wfm::readFile(path);
@@ -180,8 +191,8 @@ void FileCommands::loadScope(const QString& base) {
 // costs neither the plot nor the grid on screen.
 void FileCommands::loadTrend(const QString& base) {
     QString path = pathFor(base, QStringLiteral(".trd"));
-    if (!QFileInfo::exists(path)) {
-        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+    if (auto e = notLoadable(path)) {
+        fail(*e);
         return;
     }
     ctx_.trend->restart();
@@ -193,8 +204,8 @@ void FileCommands::loadText(const QString& base) {
     Grid& g = ctx_.form.grdLog;
     QString path = pathFor(base, QStringLiteral(".txt"));
     QFile file(path);
-    if (!file.exists()) {
-        fail({kFileNotFound, QStringLiteral("File not found: ") + path});
+    if (auto e = notLoadable(path)) {
+        fail(*e);
         return;
     }
     g.clear();
@@ -240,6 +251,11 @@ void FileCommands::loadText(const QString& base) {
                 if (auto e = takeLine()) { fail(*e); return; }
                 continue;
             }
+            if (ch == '\0') {
+                // A text log never holds NUL: the file is binary or not in an 8-bit code page.
+                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 holds a NUL byte: not a text log.").arg(r + 1).arg(path)});
+                return;
+            }
             if (line.size() >= MaxTextLine) {
                 fail({kTypeMismatch, QStringLiteral("Line %1 of %2 is too long.").arg(r + 1).arg(path)});
                 return;
@@ -256,7 +272,7 @@ void FileCommands::loadText(const QString& base) {
 void FileCommands::loadWorkbook(const QString& base) {
     Grid& g = ctx_.form.grdLog;
     QString path = pathFor(base, QStringLiteral(".xls"));
-    if (QFileInfo::exists(path)) g.clear();  // the import reports a missing file itself
+    if (QFileInfo(path).isFile()) g.clear();  // the import reports a missing file itself
     ctx_.spreadsheet->Load_ExcelFile(path, g, 1, 4);
     ctx_.beep();
 }

@@ -153,13 +153,14 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
     if (bytes.size() > MaxFileBytes || bytes.contains('\0'))
         return fail(QStringLiteral("%1 is not a trend file").arg(path));
 
-    QList<QByteArray> raw = bytes.split('\n');
-    if (!raw.isEmpty() && raw.back().isEmpty()) raw.pop_back();  // the last line's terminator
+    // Lines end at CR LF, CR or LF, as with the text log; a last line needs no ending.
     QStringList lines;
-    lines.reserve(raw.size());
-    for (QByteArray& l : raw) {
-        if (l.endsWith('\r')) l.chop(1);
-        lines.push_back(codepage::decode(l));
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        lines.push_back(codepage::decode(bytes.mid(at, end - at)));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ++end;
+        at = end + 1;
     }
     if (lines.size() < FileLines)
         return fail(QStringLiteral("%1 is not a trend file: %2 lines instead of %3")
