@@ -267,7 +267,15 @@ void Startup::link() {
     f.cmdBttn[0].setBackColor(colors::LightGreen);
     setPanelsEnabled(true);
     f.StatusBar1.setPanel(3, QStringLiteral("Connected"));
-    if (f.SSTab1.tab() == 1) ctx_.channel->sendCmd(QStringLiteral("DPS??"));
+    if (f.SSTab1.tab() == 1) {
+        // The "dfn" answer shows the logging button as "Start" whatever the instrument
+        // does; an instrument still logging from before the link would then go unpolled
+        // (no status, no logged readings) and the next click would stop it. The status
+        // sets the button right.
+        ctx_.channel->sendCmd(QStringLiteral("STS??"));
+        const bool lost = ctx_.link.ComPort == QLatin1String("0") ? !ch.UsbOpen : ch.ComTimeout;
+        if (!lost) ctx_.channel->sendCmd(QStringLiteral("DPS??"));  // one failure, one message
+    }
 }
 
 void Startup::unlink() {

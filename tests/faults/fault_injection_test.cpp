@@ -125,9 +125,7 @@ public:
                 f_.chkLog1.userClick();  // logging on, sampling on
                 trendRunning_ = true;
             }
-            // A link resets the logging button to "Start" while the instrument goes on
-            // logging; polls then stop asking for the status. Clear asks for it.
-            if (f_.chkLog1.caption() == "Start" && rig_.instrument->logging()) f_.cmdLog[1].userClick();
+            // Also after a re-link the window knows that the instrument still logs.
             ASSERT_EQ(f_.chkLog1.caption(), "Stop");
             if (f_.cmdStart.caption() == "Start") ctx.sampling->startSampling();
             break;

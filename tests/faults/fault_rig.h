@@ -100,13 +100,6 @@ struct FaultRig {
             bus->plug();
         }
     }
-    // Pulls the cable: the pty closes (the program's port sees the line drop and a
-    // fresh pty waits for the replug), or the HID device goes away.
-    void pullCable() {
-        if (transport == Transport::Pty) server->hangup();
-        else bus->unplug();
-    }
-
     Transport transport;
     QTemporaryDir folder;
     std::shared_ptr<sim::Instrument> instrument;
