@@ -26,11 +26,14 @@ Load loadIni(const QString& file, CSimpleIniA& ini) {
     ini.SetMultiKey(false);
     ini.SetMultiLine(false);
     ini.SetSpaces(false);  // key=value, as the file has always been written
-    if (!QFileInfo::exists(file)) return Load::Missing;
+    const QFileInfo info(file);
+    if (!info.exists()) return Load::Missing;
+    // A folder, pipe or device of that name could make the read wait or never end.
+    if (!info.isFile() || info.size() > MaxFileBytes) return Load::Failed;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return Load::Failed;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) return Load::Failed;
+    const QByteArray data = f.read(MaxFileBytes + 1);
+    if (f.error() != QFileDevice::NoError || data.size() > MaxFileBytes) return Load::Failed;
     return ini.LoadData(data.constData(), static_cast<size_t>(data.size())) == SI_OK ? Load::Ok : Load::Failed;
 }
 

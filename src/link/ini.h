@@ -6,6 +6,10 @@
 
 namespace rovozo::ini {
 
+// Largest INI file read; the program's own is a few hundred bytes. A larger file, or
+// anything at the path that is not an ordinary file, counts as one that cannot be read.
+constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
 // True for an existing ordinary file; false for an empty path or on any error.
 bool FileExist(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "link/startup.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
@@ -32,6 +33,14 @@ QString get(const IniKey& k, const QString& file) {
 bool put(const IniKey& k, const QString& value, const QString& file) {
     const QString n = QString::fromLatin1(k.name);
     return ini::PutIni(n, n, value, file);
+}
+
+// Moves a rejected INI file to "<path>.bad" (replacing an older one), so that the new
+// file starts afresh instead of inheriting the damage, and nothing the user wrote is lost.
+void setAside(const QString& iniPath) {
+    const QString kept = iniPath + QStringLiteral(".bad");
+    QFile::remove(kept);
+    QFile::rename(iniPath, kept);
 }
 
 bool isSerialPortNumber(const QString& comPort) {
@@ -82,9 +91,11 @@ bool Startup::Form_Load() {
     link.IniPath = link.ProgramFolder + QChar('/') + IniName;
 
     std::optional<IniValues> values;
-    if (ini::FileExist(link.IniPath)) values = readIni();
+    const bool iniFound = ini::FileExist(link.IniPath);
+    if (iniFound) values = readIni();
     if (!values) {
         if (!firstStart()) return false;
+        if (iniFound) setAside(link.IniPath);
         if (writeIni()) values = readIni();
         if (!values) {
             // The folder refuses the file: run with what was found, and say so.

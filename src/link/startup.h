@@ -3,8 +3,9 @@
 //
 // The INI file "rovozo.ini" in the program folder keeps the link settings in six
 // one-key sections. A file whose ComPort is not "0".."4", whose ProductId is not a
-// 16-bit number or whose Tabs is not 1 or 2 is treated like a missing file: the
-// instrument is searched for again and a good file replaces it once it is found.
+// 16-bit number or whose Tabs is not 1 or 2 (or that cannot be read at all) is treated
+// like a missing file: the instrument is searched for again and a good file replaces
+// it once it is found; the rejected file is kept beside it as "rovozo.ini.bad".
 #include <QDateTime>
 #include <QString>
 
