@@ -34,7 +34,7 @@ QString trimBlanks(const QString& s) {
 
 CommandChannel::CommandChannel(AppContext& ctx) : ctx_(ctx) {
     // The subsystems are created after the channel; look them up at call time.
-    onWaveformFrame = [this] { ctx_.waveform->scopeDraw(); };
+    onWaveformFrame = [this] { ctx_.waveform->frameArrived(); };
     onLoggerFrame = [this] { ctx_.logFrames->dspLog(); };
     onToken = [this](const QString& token) { ctx_.replies->dspSinf(token); };
 }

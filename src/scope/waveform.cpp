@@ -76,6 +76,12 @@ void Waveform::scopeDraw() {
     wfm::writeFile(path, ctx_.ch.RxBuf.data());
 }
 
+void Waveform::frameArrived() {
+    // The record's 289 bytes (STX at offset 0) and the ETX behind them.
+    if (ctx_.ch.RxCnt < wfm::RecordSize + 1) return;
+    scopeDraw();
+}
+
 void Waveform::sendToken(const QString& token) {
     // A token the interpreter rejects is abandoned; the rest of the record still applies.
     try {

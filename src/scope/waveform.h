@@ -16,6 +16,10 @@ public:
 
     // A waveform frame arrived: show it, then write it if a save was requested.
     void scopeDraw();
+    // A routed waveform frame (RxCnt counts it): a frame that ends before the
+    // record's last byte has lost bytes on the way; it is neither shown nor saved,
+    // and a requested save waits for the next whole frame. Else scopeDraw.
+    void frameArrived();
     // Draws the record in RxBuf (also used by the load command).
     void dspWfm();
 

@@ -334,11 +334,14 @@ std::vector<Case> cases() {
         // A single input report carries the whole answer of a query, a setting's
         // read-back and a trend point; waveforms and logger blocks need more.
         const bool oneReport = e == Exchange::Query || e == Exchange::Setting || e == Exchange::Trend;
+        const Effect dropped = e == Exchange::Waveform ? Effect::NotShown : Effect::Any;
         const std::vector<Case> rows{
             {Transport::Pty, e, Fault::NoAnswer, Told::Serial, Effect::NotShown},
             {Transport::Pty, e, Fault::Enq, Told::Nothing, Effect::NotShown},
             {Transport::Pty, e, Fault::GarbageBeforeStx, Told::Nothing, Effect::Shown},
-            {Transport::Pty, e, Fault::DropBytes, Told::Nothing, Effect::Any},
+            // Without a checksum a short token frame or logger block shows what
+            // survived; a short waveform record is not drawn.
+            {Transport::Pty, e, Fault::DropBytes, Told::Nothing, dropped},
             {Transport::Pty, e, Fault::Late, Told::Serial, Effect::NotShown},
             {Transport::Pty, e, Fault::Twice, Told::Nothing, Effect::Shown},
             // Over 601 bytes: the frame is discarded and the exchange fails at once.
@@ -348,7 +351,7 @@ std::vector<Case> cases() {
             {Transport::Hid, e, Fault::NoAnswer, Told::Usb, Effect::NotShown},
             {Transport::Hid, e, Fault::Enq, Told::Nothing, Effect::NotShown},
             {Transport::Hid, e, Fault::GarbageBeforeStx, Told::Nothing, Effect::Shown},
-            {Transport::Hid, e, Fault::DropBytes, Told::Nothing, Effect::Any},
+            {Transport::Hid, e, Fault::DropBytes, Told::Nothing, dropped},
             // Later than the 6000 ms read limit.
             {Transport::Hid, e, Fault::Late, Told::Usb, Effect::NotShown},
             {Transport::Hid, e, Fault::Twice, Told::Nothing, Effect::Shown},
