@@ -70,7 +70,7 @@ const QString UsbText = "Device not detected...Please check USB cable & connecto
 
 // Drives one exchange kind on a rig: prepare() brings the window to it, act() runs
 // it with `fault` spoiling the answer it depends on (none: a clean run), and
-// effectShown()/effectAbsent() read its effect from the window.
+// expectShown()/expectAbsent()/expectKept() read its effect from the window.
 class ExchangeDriver {
 public:
     ExchangeDriver(FaultRig& rig, Exchange kind) : rig_(rig), f_(rig.ctx->form), kind_(kind) {
@@ -243,6 +243,19 @@ private:
     Snapshot before_;
 };
 
+// How a recall whose second block is spoiled ends: a lost link and a refusal stop
+// it with the rows so far; a block that brings no row stops it too; a block that
+// only lost some bytes still leads on to the end record.
+LoggerControl::RecallEnd recallEnd(const Case& c) {
+    using End = LoggerControl::RecallEnd;
+    if (c.told != Told::Nothing) return End::LinkLost;
+    switch (c.fault) {
+    case Fault::Enq: return End::Refused;
+    case Fault::Overlong: return End::NoData;  // USB: the block is discarded
+    default: return End::EndOfData;
+    }
+}
+
 class FaultInjection : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
@@ -311,6 +324,7 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return drive.routed > routed; }, 5000));
     }
     drive.expectKept();
+    if (c.exchange == Exchange::Recall) EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c));
 
     // Recovery as the user does it, then the same exchange again, clean.
     if (c.fault == Fault::Unplug) rig.replug();
