@@ -144,7 +144,18 @@ QString freexlErrorText(int code) {
     case FREEXL_CFBF_READ_ERROR:
     case FREEXL_CFBF_SEEK_ERROR: return QStringLiteral("The workbook file is truncated or unreadable.");
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return QStringLiteral("The file holds no workbook.");
-    case FREEXL_BIFF_ILLEGAL_SHEET_INDEX: return QStringLiteral("The workbook has no worksheet.");
+    case FREEXL_BIFF_ILLEGAL_SHEET_INDEX: return QStringLiteral("The workbook has no readable worksheet.");
+    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
+    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
+    case FREEXL_INVALID_MINI_STREAM:
+    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return QStringLiteral("The workbook file's sector chains are broken.");
+    // Our calls never pass a null argument: the library reports damage that way too.
+    case FREEXL_NULL_ARGUMENT:
+    case FREEXL_BIFF_INVALID_BOF:
+    case FREEXL_BIFF_INVALID_SST:
+    case FREEXL_BIFF_ILLEGAL_SST_INDEX:
+    case FREEXL_INVALID_CHARACTER:
+    case FREEXL_CRAFTED_FILE: return QStringLiteral("The workbook's records are damaged.");
     case FREEXL_UNSUPPORTED_CHARSET: return QStringLiteral("The workbook uses an unsupported character set.");
     default: return QStringLiteral("The workbook is damaged (error %1).").arg(code);
     }

@@ -161,7 +161,8 @@ TEST_P(DamagedWorkbook, IsRefusedOrLoadsWhatWasSaved) {
         ASSERT_EQ(rig.shown().size(), 1u) << rig.messages();
         EXPECT_EQ(rig.shown()[0].title, "Error!!");
         EXPECT_EQ(rig.shown()[0].icon, MsgIcon::Critical);
-        EXPECT_FALSE(rig.shown()[0].text.isEmpty());
+        EXPECT_TRUE(rig.shown()[0].text.startsWith("The ")) << rig.messages();
+        EXPECT_FALSE(rig.shown()[0].text.contains("error")) << "the message says what is wrong in words";
         EXPECT_EQ(g.textMatrix(1, 0), "") << "a refused workbook fills no row";
     }
 
