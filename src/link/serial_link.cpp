@@ -125,6 +125,7 @@ void SerialLink::trans_rs2(const QString& command) {
         ch.TxBusy = false;
 
         if (ch.ComTimeout && !ch.PortSearch) {
+            portLost_ = false;
             showUnlinked();
             return;  // a queued command stays queued
         }
@@ -231,10 +232,13 @@ void SerialLink::endFailed() {
 }
 
 void SerialLink::portError() {
-    // The port has been closed by the adapter; an unfinished frame is lost.
+    // The port has been closed by the adapter; an unfinished frame is lost. The
+    // loss is reported once, by the exchange under way or else by the next one: a
+    // line that drops while the command is being written (a pty or adapter notices
+    // only then) must not pass for a silently refused write.
     frameOpen_ = false;
-    if (ctx_.ch.TxBusy) endFailed();  // the exchange reports it
-    else portLost_ = true;
+    portLost_ = true;
+    if (ctx_.ch.TxBusy) endFailed();
 }
 
 void SerialLink::tmrCom_Timer() {

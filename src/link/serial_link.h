@@ -10,7 +10,8 @@
 //    the last complete frame.
 //  - The answer timer measures silence: it restarts whenever bytes arrive, so a long
 //    answer at a slow rate is not cut off while it is still coming in.
-//  - A port error during an exchange ends it as a time-out does. A port error while
+//  - A port error during an exchange (also one first heard while the command is
+//    being written) ends it as a time-out does. A port error while
 //    no exchange runs is reported by the next exchange, which cannot write, in the
 //    same way (message, unlinked window) instead of failing silently for ever.
 #include <QString>

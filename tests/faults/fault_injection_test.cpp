@@ -6,9 +6,11 @@
 // "L I N K"), and checks that the next exchange of the same kind works again.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QtTest/QTest>
 
 #include <optional>
+#include <tuple>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -256,34 +258,12 @@ LoggerControl::RecallEnd recallEnd(const Case& c) {
     }
 }
 
-class FaultInjection : public ::testing::TestWithParam<Case> {};
-
-TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
-    const Case c = GetParam();
-    FaultRig rig(c.transport);
-    ASSERT_TRUE(rig.ready()) << "no pty";
+// What the user is shown after the exchange, and the window's link state.
+void expectTold(FaultRig& rig, Told told) {
     AppContext& ctx = *rig.ctx;
     MainForm& f = ctx.form;
     FakeDialogs& dialogs = rig.fakes.dialogs;
-
-    rig.link();
-    ASSERT_TRUE(rig.linked());
-    ExchangeDriver drive(rig, c.exchange);
-    drive.prepare();
-    if (c.exchange == Exchange::Trend) {
-        drive.collectTrendPoints(3);
-        drive.prepare();
-    }
-    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
-
-    // The faulted exchange.
-    drive.act(c.fault);
-    ASSERT_TRUE(drive.spoiled);
-    if (c.told == Told::UsbOnNext) {
-        EXPECT_TRUE(dialogs.shown.empty());
-        ctx.channel->sendCmd("DFN??");
-    }
-    switch (c.told) {
+    switch (told) {
     case Told::Nothing:
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_TRUE(rig.linked());
@@ -313,6 +293,52 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         EXPECT_EQ(f.StatusBar1.panel(3), "Disconnected");
         break;
     }
+}
+
+// Recovery as the user does it (the cable back in when it was out, "L I N K"), then
+// the same exchange again, clean.
+void recoverAndRepeat(FaultRig& rig, ExchangeDriver& drive, bool cableWasOut) {
+    FakeDialogs& dialogs = rig.fakes.dialogs;
+    if (cableWasOut) rig.replug();
+    const size_t told = dialogs.shown.size();
+    rig.link();
+    ASSERT_TRUE(rig.linked());
+    drive.expectKept();
+    drive.prepare();
+    drive.act(std::nullopt);
+    drive.expectShown(/*exactlyNext=*/false);
+    EXPECT_EQ(dialogs.shown.size(), told);
+    EXPECT_EQ(rig.ctx->form.StatusBar1.panel(3), "Connected");
+}
+
+class FaultInjection : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
+    const Case c = GetParam();
+    FaultRig rig(c.transport);
+    ASSERT_TRUE(rig.ready()) << "no pty";
+    AppContext& ctx = *rig.ctx;
+    MainForm& f = ctx.form;
+    FakeDialogs& dialogs = rig.fakes.dialogs;
+
+    rig.link();
+    ASSERT_TRUE(rig.linked());
+    ExchangeDriver drive(rig, c.exchange);
+    drive.prepare();
+    if (c.exchange == Exchange::Trend) {
+        drive.collectTrendPoints(3);
+        drive.prepare();
+    }
+    ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
+
+    // The faulted exchange.
+    drive.act(c.fault);
+    ASSERT_TRUE(drive.spoiled);
+    if (c.told == Told::UsbOnNext) {
+        EXPECT_TRUE(dialogs.shown.empty());
+        ctx.channel->sendCmd("DFN??");
+    }
+    expectTold(rig, c.told);
     if (c.fault != Fault::Late || c.transport == Transport::Hid) {
         if (c.effect == Effect::Shown) drive.expectShown();
         if (c.effect == Effect::NotShown) drive.expectAbsent();
@@ -326,18 +352,46 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
     drive.expectKept();
     if (c.exchange == Exchange::Recall) EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c));
 
-    // Recovery as the user does it, then the same exchange again, clean.
-    if (c.fault == Fault::Unplug) rig.replug();
-    const size_t told = dialogs.shown.size();
+    recoverAndRepeat(rig, drive, c.fault == Fault::Unplug);
+}
+
+// The cable pulled between two exchanges: nothing is waiting, so the next exchange
+// meets the dead link and reports it.
+class CablePulledWhileIdle : public ::testing::TestWithParam<std::tuple<Transport, Exchange>> {};
+
+TEST_P(CablePulledWhileIdle, NextExchangeReportsItAndWorksAfterTheReplug) {
+    const auto [transport, exchange] = GetParam();
+    FaultRig rig(transport);
+    ASSERT_TRUE(rig.ready()) << "no pty";
     rig.link();
     ASSERT_TRUE(rig.linked());
-    drive.expectKept();
+    ExchangeDriver drive(rig, exchange);
     drive.prepare();
+    if (exchange == Exchange::Trend) {
+        drive.collectTrendPoints(3);
+        drive.prepare();
+    }
+    if (transport == Transport::Pty) {
+        rig.server->hangup();
+        QCoreApplication::processEvents();  // the port hears the line drop now
+    } else {
+        rig.bus->unplug();
+    }
     drive.act(std::nullopt);
-    drive.expectShown(/*exactlyNext=*/false);
-    EXPECT_EQ(dialogs.shown.size(), told);
-    EXPECT_EQ(f.StatusBar1.panel(3), "Connected");
+    expectTold(rig, transport == Transport::Pty ? Told::Serial : Told::Usb);
+    drive.expectKept();
+    if (exchange != Exchange::Recall) drive.expectAbsent();
+    recoverAndRepeat(rig, drive, /*cableWasOut=*/true);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllExchanges, CablePulledWhileIdle,
+                         ::testing::Combine(::testing::Values(Transport::Pty, Transport::Hid),
+                                            ::testing::Values(Exchange::Query, Exchange::Setting, Exchange::Waveform,
+                                                              Exchange::Recall, Exchange::Trend)),
+                         [](const auto& info) {
+                             return std::string(transportName(std::get<0>(info.param))) + "_" +
+                                    exchangeName(std::get<1>(info.param));
+                         });
 
 // The expected outcome of every combination; rows where a transport differs say why.
 std::vector<Case> cases() {
