@@ -4,7 +4,10 @@
 // rather than restarts it; a link to an idle instrument must change nothing.
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
 #include <ostream>
+#include <vector>
 #include <sstream>
 
 #include "fault_rig.h"
@@ -82,6 +85,74 @@ INSTANTIATE_TEST_SUITE_P(BothTransports, Relink,
                              os << info.param;
                              return os.str();
                          });
+
+// The link's own query spoiled: the window stays unlinked with the message of its
+// link, or links when the instrument answered at all; a second press links.
+struct LinkFaultCase {
+    Transport transport;
+    sim::Fault fault;
+    std::vector<QString> titles;  // the messages shown, in order
+    bool linked;
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkFaultCase& c) {
+    return os << transportName(c.transport) << '_' << sim::faultName(c.fault).toStdString();
+}
+
+class LinkQueryFault : public ::testing::TestWithParam<LinkFaultCase> {};
+
+TEST_P(LinkQueryFault, SecondPressLinks) {
+    const LinkFaultCase c = GetParam();
+    FaultRig rig(c.transport);
+    ASSERT_TRUE(rig.ready());
+    FakeDialogs& dialogs = rig.fakes.dialogs;
+    rig.instrument->injectFault(c.fault, 1);
+    rig.ctx->startup->cmdBttn_Click(0);
+    std::vector<QString> titles;
+    for (const auto& m : dialogs.shown) titles.push_back(m.title);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(rig.linked(), c.linked);
+    if (c.fault == sim::Fault::Late && c.transport == Transport::Pty) {
+        // The late answer comes while nobody waits and is taken in (AckRcv) before
+        // the next press, whose own answer it therefore cannot pass for.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rig.ctx->ch.AckRcv; }, 5000));
+    }
+    if (c.fault == sim::Fault::Unplug) rig.replug();
+    if (!rig.linked()) rig.ctx->startup->cmdBttn_Click(0);
+    EXPECT_TRUE(rig.linked());
+    EXPECT_EQ(rig.ctx->form.StatusBar1.panel(3), "Connected");
+    EXPECT_EQ(dialogs.shown.size(), c.titles.size());
+}
+
+const QString CommError = "Communication Error";
+const QString ConnError = "Connection Error";
+
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, LinkQueryFault,
+    ::testing::Values(
+        // Serial: the exchange's time-out message, then the offer to search (declined).
+        LinkFaultCase{Transport::Pty, sim::Fault::NoAnswer, {CommError, CommError}, false},
+        LinkFaultCase{Transport::Pty, sim::Fault::Late, {CommError, CommError}, false},
+        LinkFaultCase{Transport::Pty, sim::Fault::Overlong, {CommError, CommError}, false},
+        LinkFaultCase{Transport::Pty, sim::Fault::Unplug, {CommError, CommError}, false},
+        // A refusal is an answer: the instrument is there.
+        LinkFaultCase{Transport::Pty, sim::Fault::Enq, {}, true},
+        LinkFaultCase{Transport::Pty, sim::Fault::GarbageBeforeStx, {}, true},
+        LinkFaultCase{Transport::Pty, sim::Fault::Twice, {}, true},
+        LinkFaultCase{Transport::Hid, sim::Fault::NoAnswer, {ConnError}, false},
+        LinkFaultCase{Transport::Hid, sim::Fault::Late, {ConnError}, false},
+        LinkFaultCase{Transport::Hid, sim::Fault::Enq, {}, true},
+        LinkFaultCase{Transport::Hid, sim::Fault::GarbageBeforeStx, {}, true},
+        LinkFaultCase{Transport::Hid, sim::Fault::Twice, {}, true},
+        // An answer over 601 bytes is dropped; the device itself answered.
+        LinkFaultCase{Transport::Hid, sim::Fault::Overlong, {}, true},
+        // The "dfn" answer fits the first report, which comes before the device goes.
+        LinkFaultCase{Transport::Hid, sim::Fault::Unplug, {}, true}),
+    [](const ::testing::TestParamInfo<LinkFaultCase>& info) {
+        std::ostringstream os;
+        os << info.param;
+        return os.str();
+    });
 
 }  // namespace
 }  // namespace rovozo::test
