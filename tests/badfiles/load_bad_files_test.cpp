@@ -174,6 +174,7 @@ const std::vector<BadFile>& cases() {
         {"TrdTrailingEmptyLines", Loader::Trd, bytes(good::trdText("\r\n", 3) + "\r\n\r\n"), Outcome::Loaded, 0,
          trendIs(3)},
         {"Trd122Lines", Loader::Trd, bytes(trdLines(119)), Outcome::Error, 13},
+        {"TrdCutInTheMiddle", Loader::Trd, bytes(good::trdText().left(good::trdText().size() / 2)), Outcome::Error, 13},
         {"Trd124Lines", Loader::Trd, bytes(trdLines(120, "&H40\r\n")), Outcome::Error, 13},
         {"TrdEntryZZ", Loader::Trd, bytes(trdWithEntry(10, "&HZZ")), Outcome::Error, 13},
         {"TrdEntryThreeDigits", Loader::Trd, bytes(trdWithEntry(0, "&H100")), Outcome::Error, 13},
@@ -194,6 +195,17 @@ const std::vector<BadFile>& cases() {
         {"TxtCrOnly", Loader::Txt, bytes(good::txtText(3, "\r")), Outcome::Loaded, 0,
          gridRows({Headings, Row1, Row2, Row3})},
         {"TxtEmpty", Loader::Txt, bytes({}), Outcome::Loaded, 0, gridRows({"|||", "|||"})},
+        // The file is read in blocks of 16 KiB; a CR LF split between two blocks is one line end.
+        {"TxtCrLfAcrossTheReadBuffer", Loader::Txt,
+         bytes(good::txtHeadings() + "\r\n" + "00001\t09:27:01\t 0.500V \t" +
+               QByteArray(16384 - good::txtHeadings().size() - 2 - 24 - 1, 'r') + "\r\n" + good::txtRow(2) + "\r\n"),
+         Outcome::Loaded, 0, [](BadFileRig& rig) {
+             EXPECT_EQ(rig.form().grdLog.textMatrix(1, 3).size(), 16384 - good::txtHeadings().size() - 2 - 24 - 1);
+             EXPECT_EQ(gridRow(rig, 2), Row2);
+             EXPECT_EQ(gridRow(rig, 3), "|||");
+         }},
+        {"TxtCutInALine", Loader::Txt, bytes(good::txtText(3).left(good::txtText(2).size() + 12)), Outcome::Error, 62,
+         gridRows({Headings, Row1, Row2, "|||"})},
         {"Txt100001Lines", Loader::Txt, bytes(txtNumbered(100001)), Outcome::Error, 9,
          gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
                  QString::number(FileCommands::MaxLoadedRows - 1))},
