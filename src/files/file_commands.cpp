@@ -208,6 +208,11 @@ void FileCommands::loadText(const QString& base) {
         fail(*e);
         return;
     }
+    if (QFileInfo(path).size() > MaxTextFileBytes) {
+        fail({kTypeMismatch, QStringLiteral("%1 is too large for a log (more than %2 MiB).")
+                                 .arg(path).arg(MaxTextFileBytes / (1024 * 1024))});
+        return;
+    }
     g.clear();
     if (!file.open(QIODevice::ReadOnly)) {
         fail({kPathFileAccess, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString())});

@@ -22,6 +22,9 @@ public:
     static constexpr int MaxLoadedRows = 65535;
     // Longest line of a ".txt" log accepted; real lines are about 40 characters.
     static constexpr int MaxTextLine = 64 * 1024;
+    // Largest ".txt" log read: a full grid of real rows is a few MiB; the bound keeps a
+    // file of long lines from filling memory before the row limit is reached.
+    static constexpr qint64 MaxTextFileBytes = 64LL * 1024 * 1024;
 
     explicit FileCommands(AppContext& ctx);
     void cmdSave_Click(int index);

@@ -37,6 +37,14 @@ Maker bytes(QByteArray b) {
         return nullptr;
     };
 }
+// A file of `size` bytes that takes no disk space (its content reads as NUL bytes).
+Maker sparse(qint64 size) {
+    return [size](const QString& path) -> Keep {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return nullptr;
+    };
+}
 Maker folder() {
     return [](const QString& path) -> Keep {
         EXPECT_TRUE(QDir().mkpath(path));
@@ -220,6 +228,8 @@ const std::vector<BadFile>& cases() {
          gridRows({Headings, Row1, "|||"})},
         {"TxtIsAWaveform", Loader::Txt, bytes(good::wfmText()), Outcome::Error, 62, gridRows({"|||"})},
         {"TxtIsAWorkbook", Loader::Txt, bytes(good::workbook()), Outcome::Error, 13},
+        {"TxtOver64MiB", Loader::Txt, sparse(FileCommands::MaxTextFileBytes + 1), Outcome::Error, 13,
+         gridRows({OldRow})},
         {"TxtIsAFolder", Loader::Txt, folder(), Outcome::Error, 75, gridRows({OldRow})},
         {"TxtIsAPipe", Loader::Txt, pipe("junk"), Outcome::Error, 75, gridRows({OldRow})},
 
