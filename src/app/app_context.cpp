@@ -18,6 +18,7 @@
 #include "replies/reply_interpreter.h"
 #include "scope/main_window_logic.h"
 #include "scope/scope_controls.h"
+#include "scope/scope_measurements.h"
 #include "scope/waveform.h"
 
 namespace rovozo {
@@ -43,6 +44,7 @@ AppContext::AppContext(const Services& services) : svc(services) {
     files = std::make_unique<FileCommands>(*this);
     printing = std::make_unique<LogPrinter>(*this);
     capture = std::make_unique<Capture>(*this);
+    measurements = std::make_unique<ScopeMeasurements>(*this);
 }
 
 AppContext::~AppContext() = default;

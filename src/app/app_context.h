@@ -45,6 +45,7 @@ class FileCommands;
 class Spreadsheet;
 class LogPrinter;
 class Capture;
+class ScopeMeasurements;
 
 class AppContext {
 public:
@@ -80,6 +81,7 @@ public:
     std::unique_ptr<Spreadsheet> spreadsheet;
     std::unique_ptr<LogPrinter> printing;
     std::unique_ptr<Capture> capture;
+    std::unique_ptr<ScopeMeasurements> measurements;
 
     void beep() { if (svc.beeper) svc.beeper->beep(); }
 };

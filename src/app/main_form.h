@@ -59,6 +59,7 @@ struct MainForm {
     Slider trgLvl;
     Panel fraFun;                        // "Measurement Function"
     ComboBox cmbFun;
+    std::array<Label, 2> lblMeas;        // automatic measurements of A and B, under cmbFun
     Panel fraMem;                        // "Memory Managements"
     TextBox txtMad;
     std::array<Button, 2> madUD;         // page down, up

@@ -17,6 +17,7 @@
 #include "app/app_context.h"
 #include "cli/cli_services.h"
 #include "files/file_commands.h"
+#include "files/log_csv.h"
 #include "files/spreadsheet.h"
 #include "link/command_channel.h"
 #include "link/serial_link.h"
@@ -24,13 +25,14 @@
 #include "link/usb_link.h"
 #include "logger/logger_control.h"
 #include "logger/sampling.h"
+#include "logger/trend_csv.h"
 #include "logger/trend_plot.h"
 #include "platform/hidapi_bus.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/safe_write.h"
 #include "replies/label_tables.h"
-#include "scope/measurements.h"
+#include "scope/waveform_csv.h"
 #include "scope/wfm_file.h"
 #include "sim/sim_hid.h"
 
@@ -46,14 +48,7 @@ void print(std::FILE* f, const QString& text) {
     std::fflush(f);
 }
 
-QString csvField(QString text) {
-    text = text.trimmed();
-    if (text.contains(',') || text.contains('"') || text.contains('\n')) {
-        text.replace('"', "\"\"");
-        return '"' + text + '"';
-    }
-    return text;
-}
+QString csvField(const QString& text) { return csv::field(text); }
 
 QString isoNow() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -242,17 +237,13 @@ private:
         return Ok;
     }
 
-    static QString value(const std::optional<measure::ChannelScale>& s, int sample) {
-        return s ? QString::number(measure::sampleToValue(sample, *s), 'g', 6) : QString();
-    }
-
     int waveform() {
         const int count = opt_.count > 0 ? opt_.count : 1;
         const bool csv = suffixOf(opt_.out) == "csv";
         LineSink sink(out_);
         if (csv) {
             if (!sink.open(opt_.out)) { say(opt_.out + ": " + sink.error()); return FileError; }
-            sink.line(QStringLiteral("record,point,time_s,a_sample,a_value,a_unit,b_sample,b_value,b_unit"));
+            sink.line(wfmcsv::headerLine());
         }
         for (int r = 0; r < count; ++r) {
             const Got got = exchange(QStringLiteral("DRS??"), "drs");
@@ -272,25 +263,10 @@ private:
                 if (!wfm::writeFile(path, rec)) { say(path + ": cannot write the file"); return FileError; }
                 continue;
             }
-            const measure::RecordScales sc = measure::scalesOf(rec);
-            for (int k = 0; k < measure::Points; ++k) {
-                const int a = rec[29 + k], b = rec[154 + k];
-                const QString t = sc.secondsPerPoint ? QString::number(k * *sc.secondsPerPoint, 'g', 6) : QString();
-                const QString aUnit = sc.channel[0] ? sc.channel[0]->unit : QString();
-                const QString bUnit = sc.channel[1] ? sc.channel[1]->unit : QString();
-                const QString line = QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-                                         .arg(r + 1).arg(k).arg(t).arg(a)
-                                         .arg(channelAValue(sc, a), aUnit)
-                                         .arg(b).arg(value(sc.channel[1], b), bUnit);
+            for (const QString& line : wfmcsv::pointLines(rec, r + 1))
                 if (!sink.line(line)) { say(QStringLiteral("cannot write the output")); return FileError; }
-            }
         }
         return Ok;
-    }
-
-    static QString channelAValue(const measure::RecordScales& sc, int sample) {
-        // 240 marks a gap in channel A: no value.
-        return sample == 240 ? QString() : value(sc.channel[0], sample);
     }
 
     // Puts the instrument in the meter view with `mode` (1..5), keeping its function.
@@ -321,8 +297,7 @@ private:
         if (tty) print(err_, "\n");
         const auto end = ctx_->loggerControl->lastRecallEnd();
 
-        int rows = 1;
-        while (rows < grid.rows() && !grid.textMatrix(rows, 0).isEmpty()) ++rows;
+        const int rows = logGridEnd(grid);
         int rc = Ok;
         if (end == LoggerControl::RecallEnd::LinkLost) {
             say(QStringLiteral("link lost during the recall; writing the %1 records received").arg(rows - 1));
@@ -340,13 +315,7 @@ private:
                                                    grid.rows() - 1, grid.cols() - 1, false))
                 return FileError;
         } else {
-            QByteArray csv = "record,time,reading,remark\n";
-            for (int r = 1; r < rows; ++r) {
-                QStringList fields;
-                for (int c = 0; c < 4; ++c) fields << csvField(grid.textMatrix(r, c));
-                csv += fields.join(',').toUtf8() + '\n';
-            }
-            if (!writeWhole(opt_.out, csv, &error)) { say(error); return FileError; }
+            if (!writeWhole(opt_.out, logGridCsv(grid), &error)) { say(error); return FileError; }
         }
         return rc;
     }
@@ -391,16 +360,7 @@ private:
         if (kind == "trd") return QFileInfo::exists(trdPath) ? Ok : FileError;
 
         QString error;
-        QByteArray csv = "point,code,value\n";
-        const auto offset = measure::parseQuantity(f.vdtrd[7].caption());
-        const auto perDiv = measure::parseQuantity(f.vdtrd[1].caption());
-        for (int i = 0; i < TrendPlot::Points; ++i) {
-            const auto v = TrendPlot::entryValue(ctx_->log.TrendBuf[i]);
-            QString physical;
-            // The reference line (value 85) is the offset; 20 steps make a division.
-            if (v && offset && perDiv) physical = QString::number(*offset + (85 - *v) / 20.0 * *perDiv, 'g', 6);
-            csv += QStringLiteral("%1,%2,%3\n").arg(i).arg(v ? QString::number(*v) : QString(), physical).toUtf8();
-        }
+        const QByteArray csv = trendCsv(f, ctx_->log);
         QFile::remove(target.filePath());
         if (!writeWhole(opt_.out, csv, &error)) { say(error); return FileError; }
         return Ok;

@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "platform/codepage.h"
 #include "replies/reply_interpreter.h"
+#include "scope/scope_measurements.h"
 #include "scope/wfm_file.h"
 
 namespace rovozo {
@@ -148,6 +149,7 @@ void Waveform::dspWfm() {
     pic.refresh();
 
     f.lblDmm.setCaption(codepage::decode(buf.data() + MeterTextOffset, MeterTextLength));
+    if (ctx_.measurements) ctx_.measurements->recordDrawn();
 }
 
 }  // namespace rovozo

@@ -1,0 +1,65 @@
+#include "scope/scope_measurements.h"
+
+#include <algorithm>
+
+#include "app/app_context.h"
+
+namespace rovozo {
+
+namespace {
+
+const QString Dash = QStringLiteral("\u2014");
+
+QString orDash(const std::optional<double>& v, const QString& unit) {
+    return v ? measure::formatValue(*v, unit) : Dash;
+}
+
+QString channelName(int channel) { return channel == 0 ? QStringLiteral("A") : QStringLiteral("B"); }
+
+}  // namespace
+
+ScopeMeasurements::ScopeMeasurements(AppContext& ctx) : ctx_(ctx) {}
+
+void ScopeMeasurements::recordDrawn() {
+    Record r;
+    std::copy_n(ctx_.ch.RxBuf.begin(), RecordSize, r.begin());
+    last_ = r;
+    show(r.data());
+}
+
+void ScopeMeasurements::show(const std::uint8_t* record) {
+    auto& f = ctx_.form;
+    for (int k = 0; k < 2; ++k) {
+        auto& label = f.lblMeas[static_cast<size_t>(k)];
+        // As the traces: a channel switched off, and B in ohm mode, are not drawn.
+        const bool shown = f.chkVof[static_cast<size_t>(k)].value() == 1 && !(k == 1 && ctx_.rep.OhmMode);
+        if (!shown) {
+            label.setVisible(false);
+            continue;
+        }
+        const auto m = measure::measureChannel(record, k);
+        label.toolTip = description(k, m);
+        label.setCaption(caption(k, m));
+        label.setVisible(true);
+    }
+}
+
+QString ScopeMeasurements::caption(int channel, const std::optional<measure::Measurements>& m) {
+    const QString name = channelName(channel);
+    if (!m) return name + ' ' + Dash;
+    return QStringLiteral("%1 %2pp %3 %4rms %5 %6")
+        .arg(name, measure::formatValue(m->peakToPeak, m->unit), measure::formatValue(m->mean, m->unit),
+             measure::formatValue(m->rms, m->unit), orDash(m->frequency, QStringLiteral("Hz")),
+             orDash(m->period, QStringLiteral("s")));
+}
+
+QString ScopeMeasurements::description(int channel, const std::optional<measure::Measurements>& m) {
+    const QString name = QStringLiteral("Channel ") + channelName(channel);
+    if (!m) return name + QStringLiteral(": no measurement");
+    return QStringLiteral("%1: peak-to-peak %2, mean %3, RMS %4, frequency %5, period %6")
+        .arg(name, measure::formatValue(m->peakToPeak, m->unit), measure::formatValue(m->mean, m->unit),
+             measure::formatValue(m->rms, m->unit), orDash(m->frequency, QStringLiteral("Hz")),
+             orDash(m->period, QStringLiteral("s")));
+}
+
+}  // namespace rovozo

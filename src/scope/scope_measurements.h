@@ -1,0 +1,43 @@
+#pragma once
+// Automatic measurements of the record on the scope screen: peak-to-peak, mean, RMS,
+// frequency and period of each shown channel, in lblMeas(0) (A) and lblMeas(1) (B).
+// Also keeps a copy of the last record drawn, so that it can be exported after RxBuf
+// has been reused by other answers.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "scope/measurements.h"
+
+namespace rovozo {
+
+class AppContext;
+
+class ScopeMeasurements {
+public:
+    static constexpr int RecordSize = measure::RecordSize;
+    using Record = std::array<std::uint8_t, RecordSize>;
+
+    explicit ScopeMeasurements(AppContext& ctx);
+
+    // The record in RxBuf has just been drawn: keep it and update the readouts.
+    void recordDrawn();
+    // Readouts for `record` as the screen shows it (channel on/off, ohm mode).
+    void show(const std::uint8_t* record);
+
+    // The last record drawn, if any.
+    const std::optional<Record>& lastRecord() const { return last_; }
+
+    // "A 4.00Vpp 500mV 1.41Vrms 1.00kHz 1.00ms"; "—" for what cannot be measured.
+    static QString caption(int channel, const std::optional<measure::Measurements>& m);
+    // The same in words, for the tooltip and screen readers.
+    static QString description(int channel, const std::optional<measure::Measurements>& m);
+
+private:
+    AppContext& ctx_;
+    std::optional<Record> last_;
+};
+
+}  // namespace rovozo
