@@ -1,0 +1,64 @@
+#pragma once
+// Context menus that export what the window shows, beside the window's own commands:
+// the scope screen and the trend plot as a picture (PNG as drawn, or SVG in twips with
+// the readouts as text) and as CSV, the log grid as CSV. Right-click, the Menu key or
+// Shift+F10 opens a menu; each action is also on its widget (QWidget::actions()).
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace rovozo {
+class AppContext;
+}
+
+namespace rovozo::ui {
+
+class MainWindow;
+
+// Pictures: a file ending in ".svg" is written as SVG, anything else as PNG (".png"
+// is added to a name without a suffix).
+QString pictureFilter();
+
+class ExportMenus : public QObject {
+    Q_OBJECT
+public:
+    // Attaches to the scope screen, the trend plot and the log grid of `window`.
+    ExportMenus(AppContext& ctx, MainWindow& window);
+
+    QAction* scopePicture = nullptr;   // "Save Picture As…"
+    QAction* scopeCsv = nullptr;       // "Export Waveform as CSV…"
+    QAction* trendPicture = nullptr;   // "Save Picture As…"
+    QAction* trendCsv = nullptr;       // "Export Trend as CSV…"
+    QAction* gridCsv = nullptr;        // "Export as CSV…"
+
+    // The menu `widget` would open (for the view and for tests).
+    QMenu* menuFor(QWidget* widget) const;
+
+    // The picture of a surface widget with its child labels: PNG bytes, or an SVG
+    // document of the display list with the labels as text.
+    static QByteArray pngOf(QWidget* surfaceWidget);
+    QByteArray svgOf(QWidget* surfaceWidget) const;
+
+private:
+    void attach(QWidget* widget, const std::vector<QAction*>& actions);
+    void popup(QWidget* widget, const QPoint& local);
+    void savePicture(QWidget* surfaceWidget);
+    void saveScopeCsv();
+    void saveTrendCsv();
+    void saveGridCsv();
+    // Asks for a path and writes `bytes` whole; a failure is reported, never half-written.
+    void write(const QString& path, const QByteArray& bytes);
+    void tell(const QString& text);
+
+    AppContext& ctx_;
+    MainWindow& window_;
+    std::vector<std::pair<QWidget*, QMenu*>> menus_;
+};
+
+}  // namespace rovozo::ui
