@@ -68,7 +68,8 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
     for (const auto& l : s.lines()) addLine(out, l);
     out += QStringLiteral("</g>\n");
     if (!labels.empty()) {
-        out += QStringLiteral("<g font-family=\"Arial, 'Liberation Sans', Helvetica, sans-serif\">\n");
+        // Blanks are kept: the instrument pads its texts to place them.
+        out += QStringLiteral("<g font-family=\"Arial, 'Liberation Sans', Helvetica, sans-serif\" xml:space=\"preserve\">\n");
         for (const SvgLabel& t : labels) {
             if (t.text.isEmpty()) continue;
             const double size = t.fontSize * 20.0;  // points to twips
