@@ -47,10 +47,9 @@ void ScopeMeasurements::show(const std::uint8_t* record) {
 QString ScopeMeasurements::caption(int channel, const std::optional<measure::Measurements>& m) {
     const QString name = channelName(channel);
     if (!m) return name + ' ' + Dash;
-    return QStringLiteral("%1 %2pp %3 %4rms %5 %6")
+    return QStringLiteral("%1 %2pp %3 %4")
         .arg(name, measure::formatValue(m->peakToPeak, m->unit), measure::formatValue(m->mean, m->unit),
-             measure::formatValue(m->rms, m->unit), orDash(m->frequency, QStringLiteral("Hz")),
-             orDash(m->period, QStringLiteral("s")));
+             orDash(m->frequency, QStringLiteral("Hz")));
 }
 
 QString ScopeMeasurements::description(int channel, const std::optional<measure::Measurements>& m) {

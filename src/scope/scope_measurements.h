@@ -1,6 +1,7 @@
 #pragma once
 // Automatic measurements of the record on the scope screen: peak-to-peak, mean, RMS,
-// frequency and period of each shown channel, in lblMeas(0) (A) and lblMeas(1) (B).
+// frequency and period of each shown channel, in lblMeas(0) (A) and lblMeas(1) (B):
+// the caption shows the first three that fit, the tooltip all five.
 // Also keeps a copy of the last record drawn, so that it can be exported after RxBuf
 // has been reused by other answers.
 #include <QString>
@@ -30,9 +31,11 @@ public:
     // The last record drawn, if any.
     const std::optional<Record>& lastRecord() const { return last_; }
 
-    // "A 4.00Vpp 500mV 1.41Vrms 1.00kHz 1.00ms"; "—" for what cannot be measured.
+    // "A 4.00Vpp 500mV 1.00kHz": peak-to-peak, mean and frequency, as much as the
+    // free space under the function selector holds; "—" for what cannot be measured.
     static QString caption(int channel, const std::optional<measure::Measurements>& m);
-    // The same in words, for the tooltip and screen readers.
+    // All five values in words ("Channel A: peak-to-peak 4.00V, mean 500mV, RMS 1.50V,
+    // frequency 1.00kHz, period 1.00ms"): the label's tooltip, read by screen readers.
     static QString description(int channel, const std::optional<measure::Measurements>& m);
 
 private:

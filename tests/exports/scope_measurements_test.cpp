@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <memory>
 
 #include "app/app_context.h"
@@ -61,7 +63,7 @@ struct Truth {
 class KnownSignal : public MeasurementReadouts, public ::testing::WithParamInterface<Truth> {};
 
 // Sine 2 V amplitude on 0.5 V DC at 1 kHz; square 0..5 V at 500 Hz. The caption reads
-// back as numbers: name, Vpp, mean, Vrms, frequency, period.
+// back as numbers (name, Vpp, mean, frequency), the tooltip has all five values.
 TEST_P(KnownSignal, ReadoutShowsItsValues) {
     const Truth& t = GetParam();
     const QByteArray rec = simRecord();
@@ -69,21 +71,37 @@ TEST_P(KnownSignal, ReadoutShowsItsValues) {
     draw(reinterpret_cast<const std::uint8_t*>(rec.constData()));
     const Label& l = label(t.channel);
     ASSERT_TRUE(l.visible());
+    EXPECT_EQ(l.foreColor(), t.channel == 0 ? colors::Red : rgb(0, 128, 0));
+    const double lsb = *measure::voltsPerDivision(t.channel == 0 ? 4 : 5) / measure::SamplesPerDivision;
+    auto check = [&](const std::vector<QString>& values, const std::vector<double>& truth,
+                     const std::vector<double>& tolerance) {
+        ASSERT_EQ(values.size(), truth.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(measure::parseQuantity(values[i]).value_or(-1e9), truth[i], tolerance[i])
+                << i << ": " << values[i].toStdString();
+    };
+    const double pp = 2 * lsb, mean = 2 * lsb + t.meanTolerance, f = t.frequency * 0.02, T = 0.02 / t.frequency;
+
     const QStringList parts = l.caption().split(' ');
-    ASSERT_EQ(parts.size(), 6) << l.caption().toStdString();
+    ASSERT_EQ(parts.size(), 4) << l.caption().toStdString();
     EXPECT_EQ(parts[0], t.channel == 0 ? "A" : "B");
     EXPECT_TRUE(parts[1].endsWith("Vpp"));
-    EXPECT_TRUE(parts[3].endsWith("Vrms"));
-    const double lsb = *measure::voltsPerDivision(t.channel == 0 ? 4 : 5) / measure::SamplesPerDivision;
-    auto value = [&](int i) { return measure::parseQuantity(parts[i]).value_or(-1e9); };
-    EXPECT_NEAR(value(1), t.pp, 2 * lsb);
-    EXPECT_NEAR(value(2), t.mean, 2 * lsb + t.meanTolerance);
-    EXPECT_NEAR(value(3), t.rms, 2 * lsb + t.meanTolerance);
-    EXPECT_NEAR(value(4), t.frequency, t.frequency * 0.02);
-    EXPECT_NEAR(value(5), 1 / t.frequency, 0.02 / t.frequency);
-    EXPECT_TRUE(parts[5].endsWith("s"));
-    EXPECT_EQ(l.foreColor(), t.channel == 0 ? colors::Red : rgb(0, 128, 0));
-    EXPECT_TRUE(l.toolTip.contains("peak-to-peak")) << l.toolTip.toStdString();
+    EXPECT_TRUE(parts[3].endsWith("Hz"));
+    check({parts[1], parts[2], parts[3]}, {t.pp, t.mean, t.frequency}, {pp, mean, f});
+
+    // "Channel A: peak-to-peak 4.00V, mean 500mV, RMS 1.50V, frequency 1.00kHz, period 1.00ms"
+    const QString tip = l.toolTip;
+    ASSERT_TRUE(tip.startsWith(QStringLiteral("Channel %1: ").arg(t.channel == 0 ? 'A' : 'B'))) << tip.toStdString();
+    std::vector<QString> values;
+    const QStringList names{"peak-to-peak", "mean", "RMS", "frequency", "period"};
+    const QStringList items = tip.mid(11).split(", ");
+    ASSERT_EQ(items.size(), names.size()) << tip.toStdString();
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_TRUE(items[i].startsWith(names[i] + ' ')) << items[i].toStdString();
+        values.push_back(items[i].mid(names[i].size() + 1));
+    }
+    EXPECT_TRUE(values[4].endsWith("s"));
+    check(values, {t.pp, t.mean, t.rms, t.frequency, 1 / t.frequency}, {pp, mean, mean, f, T});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,6 +159,7 @@ struct Unmeasurable {
     test::RecordCodes codes;
     int sample;
     QString captionA;
+    QString tipEnd;  // how the tooltip ends
 };
 
 class UnmeasurableRecord : public MeasurementReadouts, public ::testing::WithParamInterface<Unmeasurable> {};
@@ -151,17 +170,19 @@ TEST_P(UnmeasurableRecord, ShowsADash) {
     draw(rec.data());
     EXPECT_TRUE(label(0).visible());
     EXPECT_EQ(label(0).caption(), c.captionA);
+    EXPECT_TRUE(label(0).toolTip.endsWith(c.tipEnd)) << label(0).toolTip.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, UnmeasurableRecord,
     ::testing::Values(
         // A flat line at 1 V/div, 1 division above zero: no crossing, so no frequency or period.
-        Unmeasurable{"flat", {}, 37, QString::fromUtf8("A 0Vpp 983mV 983mVrms \u2014 \u2014")},
+        Unmeasurable{"flat", {}, 37, QString::fromUtf8("A 0Vpp 983mV \u2014"),
+                     QString::fromUtf8("RMS 983mV, frequency \u2014, period \u2014")},
         // A sensitivity code outside the table: nothing converts.
-        Unmeasurable{"bad_scale", {"00", 15, 15, 9, 61, 61}, 37, QString::fromUtf8("A \u2014")},
+        Unmeasurable{"bad_scale", {"00", 15, 15, 9, 61, 61}, 37, QString::fromUtf8("A \u2014"), "no measurement"},
         // Every A point a gap: no usable sample.
-        Unmeasurable{"all_gaps", {}, 240, QString::fromUtf8("A \u2014")}),
+        Unmeasurable{"all_gaps", {}, 240, QString::fromUtf8("A \u2014"), "no measurement"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeasurementReadouts, KeepsTheLastRecordDrawn) {
