@@ -126,9 +126,9 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
         return false;
     }
     Window& owner = ctx_.form.frmMain;
-    owner.busyPointer = true;
+    owner.setBusyPointer(true);
     auto fail = [&](const QString& why) {
-        owner.busyPointer = false;
+        owner.setBusyPointer(false);
         message(why, QStringLiteral("Error!!"), int(MsgIcon::Critical));
         return false;
     };
@@ -161,7 +161,7 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
             grdList.setTextMatrix(n - 1, gridCol, importText(v, std::min(col - intStartExcelCol, 2)));
         }
     }
-    owner.busyPointer = false;
+    owner.setBusyPointer(false);
     return true;
 }
 

@@ -421,9 +421,12 @@ class Window : public Control {
 public:
     QString caption() const { return caption_; }
     void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
-    bool busyPointer = false;
+    // The hourglass pointer while a long command runs.
+    bool busyPointer() const { return busy_; }
+    void setBusyPointer(bool b) { if (b != busy_) { busy_ = b; notify(); } }
 private:
     QString caption_;
+    bool busy_ = false;
 };
 
 }  // namespace rovozo

@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QResizeEvent>
@@ -93,7 +95,15 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(scale_.x(ClientWidthTwips), scale_.y(ClientHeightTwips));
-    bind(f_.frmMain, this, {}, [this] { setWindowTitle(f_.frmMain.caption()); });
+    bind(f_.frmMain, this, {}, [this] {
+        setWindowTitle(f_.frmMain.caption());
+        // The model asks for the hourglass around long commands; the view shows it once.
+        if (f_.frmMain.busyPointer() != busyShown_) {
+            busyShown_ = f_.frmMain.busyPointer();
+            if (busyShown_) QApplication::setOverrideCursor(Qt::WaitCursor);
+            else QApplication::restoreOverrideCursor();
+        }
+    });
 
     button(f_.cmdClock, this, {});
     button(f_.cmdSprint, this, {});

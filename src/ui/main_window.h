@@ -105,6 +105,7 @@ private:
     QTimer* clockTimer_ = nullptr;
     QTimer* pictureTimer_ = nullptr;
     QObject* keyClicker_ = nullptr;
+    bool busyShown_ = false;
 };
 
 }  // namespace rovozo::ui

@@ -270,7 +270,7 @@ TEST_P(LoadBadFile, EndsWithItsMessageAndTheNextGoodFileLoads) {
     const int box = c.loader == Loader::Wfm ? 0 : 1;
     EXPECT_EQ(f.txtFn[box].text(), "bad");
     EXPECT_FALSE(rig.ctx->ch.RxUpdate);
-    EXPECT_FALSE(f.frmMain.busyPointer);
+    EXPECT_FALSE(f.frmMain.busyPointer());
     switch (c.outcome) {
     case Outcome::Loaded: EXPECT_TRUE(rig.shown().empty()) << rig.messages(); break;
     case Outcome::Error: {

@@ -150,7 +150,7 @@ TEST_P(DamagedWorkbook, IsRefusedOrLoadsWhatWasSaved) {
     BadFileRig::writeBytes(rig.path("damaged.xls"), l.file);
     rig.load(Loader::Xls, "damaged");
 
-    EXPECT_FALSE(rig.form().frmMain.busyPointer);
+    EXPECT_FALSE(rig.form().frmMain.busyPointer());
     if (rig.shown().empty()) {
         // Loaded without a word: then it must be everything that was saved.
         ASSERT_GE(g.rows(), Rows + 2);

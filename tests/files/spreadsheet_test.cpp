@@ -96,7 +96,7 @@ TEST_F(SpreadsheetTest, ExportThenImportRestoresTheGridTexts) {
     EXPECT_EQ(form().grdLog.textMatrix(0, 0), "  R/No");
     EXPECT_EQ(form().grdLog.textMatrix(0, 3), "    Remarks");
     EXPECT_EQ(form().grdLog.tag, "1");
-    EXPECT_FALSE(form().frmMain.busyPointer);
+    EXPECT_FALSE(form().frmMain.busyPointer());
 }
 
 TEST_F(SpreadsheetTest, WorkbookWrittenByXlwtImportsByTheImportRule) {
@@ -167,7 +167,7 @@ TEST_F(SpreadsheetTest, MissingOrDamagedWorkbookIsReported) {
     EXPECT_EQ(shown()[1].title, "Error!!");
     EXPECT_EQ(shown()[1].icon, MsgIcon::Critical);
     EXPECT_FALSE(shown()[1].text.isEmpty());
-    EXPECT_FALSE(form().frmMain.busyPointer);
+    EXPECT_FALSE(form().frmMain.busyPointer());
     EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
 }
 
