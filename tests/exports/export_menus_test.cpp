@@ -86,7 +86,7 @@ TEST_P(MenuEntries, OfferTheExports) {
     EXPECT_EQ(w->contextMenuPolicy(), Qt::CustomContextMenu);
     // Reachable from the keyboard: the widget takes focus by Tab.
     EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus);
-    // Adding the menu leaves the widget where the window put it.
+    // Each action is also on the widget itself.
     EXPECT_EQ(w->actions().size(), GetParam().actions.size());
 }
 
