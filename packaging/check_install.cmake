@@ -23,3 +23,19 @@ foreach(prog rovozo rovozo-sim rovozo-cli)
     message(FATAL_ERROR "${prog} --version failed (${rc}): ${out}${err}")
   endif()
 endforeach()
+
+# The installed programs do their job: the window starts on the virtual instrument
+# (offscreen, first start writes its INI file) and the companion identifies it.
+set(folder ${dest}/run)
+file(MAKE_DIRECTORY ${folder})
+set(ENV{QT_QPA_PLATFORM} offscreen)
+execute_process(COMMAND ${dest}/usr/bin/rovozo --simulate --folder ${folder} --quit-after 1500
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${folder}/rovozo.ini)
+  message(FATAL_ERROR "installed rovozo did not start (${rc}): ${out}${err}")
+endif()
+execute_process(COMMAND ${dest}/usr/bin/rovozo-cli --simulate identify
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "model=R7")
+  message(FATAL_ERROR "installed rovozo-cli did not identify the instrument (${rc}): ${out}${err}")
+endif()
