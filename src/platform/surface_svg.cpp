@@ -73,8 +73,10 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
         for (const SvgLabel& t : labels) {
             if (t.text.isEmpty()) continue;
             const double size = t.fontSize * 20.0;  // points to twips
-            // Baseline about 0.8 em below the box top, as a label draws its first line.
-            const int baseline = t.top + static_cast<int>(size * 0.8 + 0.5) + 15;
+            // A label centres its line in its box: the baseline lies half the box plus
+            // about 0.35 em (half of ascent minus descent) below the top.
+            const int baseline = t.height > 0 ? t.top + t.height / 2 + static_cast<int>(size * 0.35 + 0.5)
+                                              : t.top + static_cast<int>(size * 0.9 + 0.5);
             int x = t.left;
             const char* anchor = "start";
             if (t.align == SvgLabel::Align::Right) { x = t.left + t.width; anchor = "end"; }
