@@ -24,6 +24,7 @@
 
 #include "link/startup.h"
 #include "scope/main_window_logic.h"
+#include "ui/export_menus.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
 #include "ui/picture_widget.h"
@@ -138,6 +139,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     // Bindings were created parent first; sync once more so every child follows its
     // parent's visibility and the models' design values.
     for (auto& b : bindings_) b->sync();
+    new ExportMenus(ctx_, *this);
 }
 
 MainWindow::~MainWindow() {
@@ -602,6 +604,7 @@ void MainWindow::buildScopeControls(QWidget* page) {
 
     QWidget* fun = panel(f_.fraFun, pan, R(120, 2820, 1800, 1230), PanelLook::Group);
     comboBox(f_.cmbFun, fun, R(120, 380, 1560, 315));
+    for (auto& l : f_.lblMeas) label(l, fun, {});
     QWidget* mem = panel(f_.fraMem, pan, R(2040, 2820, 2820, 1230), PanelLook::Group);
     staticText(QStringLiteral("Mem Page"), mem, R(120, 300, 800, 255));
     textBox(f_.txtMad, mem, R(940, 270, 420, 300), QStringLiteral("Mem Page"));

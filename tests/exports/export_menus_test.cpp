@@ -31,7 +31,7 @@ protected:
         ctx->waveform->tokenSink = [](const QString&) {};
         window = std::make_unique<MainWindow>(*ctx);
         menus = window->findChild<ExportMenus*>();
-        if (!menus) menus = new ExportMenus(*ctx, *window);
+        ASSERT_NE(menus, nullptr);
         window->show();
         ASSERT_TRUE(dir.isValid());
     }
@@ -72,6 +72,28 @@ struct MenuCase {
     std::function<QWidget*(MainWindow&, MainForm&)> widget;
     QStringList actions;
 };
+
+TEST_F(ExportMenusTest, MeasurementReadoutsAreLabelsInTheFunctionGroup) {
+    drawRecord();
+    for (int k = 0; k < 2; ++k) {
+        auto* l = qobject_cast<QLabel*>(window->widgetOf(ctx->form.lblMeas[static_cast<size_t>(k)]));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->parentWidget(), window->widgetOf(ctx->form.fraFun));
+        EXPECT_FALSE(l->isHidden());
+        EXPECT_EQ(l->text(), ctx->form.lblMeas[static_cast<size_t>(k)].caption());
+        EXPECT_FALSE(l->accessibleName().isEmpty());
+        EXPECT_TRUE(l->toolTip().contains("peak-to-peak"));
+        // Inside the group, below the function selector.
+        const QWidget* combo = window->widgetOf(ctx->form.cmbFun);
+        EXPECT_GE(l->geometry().top(), combo->geometry().bottom());
+        EXPECT_TRUE(l->parentWidget()->rect().contains(l->geometry()));
+    }
+    ctx->ch.RxUpdate = true;
+    ctx->form.chkVof[1].setValue(0);
+    ctx->ch.RxUpdate = false;
+    ctx->waveform->dspWfm();
+    EXPECT_TRUE(window->widgetOf(ctx->form.lblMeas[1])->isHidden());
+}
 
 class MenuEntries : public ExportMenusTest, public ::testing::WithParamInterface<MenuCase> {};
 
