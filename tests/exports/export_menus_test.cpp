@@ -1,9 +1,12 @@
 // The export actions of the window's context menus write what the window shows.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -110,6 +113,18 @@ TEST_P(MenuEntries, OfferTheExports) {
     EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus);
     // Each action is also on the widget itself.
     EXPECT_EQ(w->actions().size(), GetParam().actions.size());
+
+    // The Menu key (a keyboard context-menu event) opens the menu.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, w->rect().center());
+    QApplication::sendEvent(w, &key);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    // Shift+F10 opens it as well while the focus is in the widget.
+    const auto shortcuts = w->findChildren<QShortcut*>();
+    const bool shiftF10 = std::any_of(shortcuts.begin(), shortcuts.end(), [](QShortcut* k) {
+        return k->key() == QKeySequence(Qt::SHIFT | Qt::Key_F10) && k->context() == Qt::WidgetWithChildrenShortcut;
+    });
+    EXPECT_TRUE(shiftF10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
