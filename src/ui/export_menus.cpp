@@ -139,8 +139,10 @@ void ExportMenus::savePicture(QWidget* surfaceWidget) {
     if (!chosen || chosen->isEmpty()) return;
     QString path = *chosen;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.isEmpty()) path += QStringLiteral(".png");
-    const QByteArray bytes = suffix == QLatin1String("svg") ? svgOf(surfaceWidget) : pngOf(surfaceWidget);
+    const bool svg = suffix == QLatin1String("svg");
+    // A PNG is never written under another picture type's name.
+    if (!svg && suffix != QLatin1String("png")) path += QStringLiteral(".png");
+    const QByteArray bytes = svg ? svgOf(surfaceWidget) : pngOf(surfaceWidget);
     if (bytes.isEmpty()) {
         tell(QStringLiteral("The picture could not be made; nothing was written."));
         return;

@@ -22,7 +22,7 @@ namespace rovozo::ui {
 class MainWindow;
 
 // Pictures: a file ending in ".svg" is written as SVG, anything else as PNG (".png"
-// is added to a name without a suffix).
+// is added to a name that does not end in it).
 QString pictureFilter();
 
 class ExportMenus : public QObject {

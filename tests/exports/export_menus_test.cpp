@@ -152,12 +152,26 @@ TEST_F(ExportMenusTest, ScopePngIsTheScreenAsShown) {
     EXPECT_TRUE(red);
 }
 
-TEST_F(ExportMenusTest, NameWithoutSuffixBecomesPng) {
+struct NameCase {
+    const char* name;
+    QString chosen, written;
+};
+
+class PictureName : public ExportMenusTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(PictureName, GetsAPictureSuffix) {
     drawRecord();
-    const QString path = trigger(menus->scopePicture, "screen");
+    trigger(menus->scopePicture, GetParam().chosen);
     QImage img;
-    EXPECT_TRUE(img.load(path + ".png"));
+    EXPECT_TRUE(img.load(dir.filePath(GetParam().written), "PNG"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{GetParam().written});
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, PictureName,
+                         ::testing::Values(NameCase{"none", "screen", "screen.png"},
+                                           NameCase{"png", "screen.PNG", "screen.PNG"},
+                                           NameCase{"other", "screen.jpg", "screen.jpg.png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportMenusTest, ScopeSvgHasTheTracesAndReadouts) {
     drawRecord();
