@@ -24,14 +24,8 @@
 #include "ui/qt_services.h"
 #include "ui/run_options.h"
 
-#if __has_include("platform/qt_printer.h")
 #include "platform/qt_printer.h"
-#define ROVOZO_HAVE_QT_PRINTER 1
-#endif
-#if __has_include("sim/sim_hid.h")
 #include "sim/sim_hid.h"
-#define ROVOZO_HAVE_SIM_HID 1
-#endif
 
 using namespace rovozo;
 
@@ -98,15 +92,9 @@ int main(int argc, char** argv) {
     QtSerialPort serial;
     QtScreenGrabber grabber;
     std::unique_ptr<HidBus> hid;
-#ifdef ROVOZO_HAVE_SIM_HID
     if (opt.simulate) hid = std::make_unique<sim::SimHidBus>();
-#else
-    if (opt.simulate) printErr(QStringLiteral("the built-in instrument is not available in this build; using USB"));
-#endif
-    if (!hid) hid = std::make_unique<HidapiBus>();
-#ifdef ROVOZO_HAVE_QT_PRINTER
+    else hid = std::make_unique<HidapiBus>();
     QtPrinter printer;
-#endif
 
     Services svc;
     svc.beeper = &beeper;
@@ -116,9 +104,7 @@ int main(int argc, char** argv) {
     svc.terminator = &terminator;
     svc.serial = &serial;
     svc.hid = hid.get();
-#ifdef ROVOZO_HAVE_QT_PRINTER
     svc.printer = &printer;
-#endif
     svc.grabber = &grabber;
 
     AppContext ctx(svc);
