@@ -437,8 +437,13 @@ TEST_F(ReplyTest, EveryKeyWithOddValuesOnEveryStateStaysInside) {
         ctx.rep.OhmMode = state % 4 == 1;
         ctx.log.LogRow = static_cast<std::int16_t>(state * 3);
         for (const char* k : keys)
-            for (const QString& v : values) EXPECT_NO_THROW(token(QLatin1String(k) + v));
+            for (const QString& v : values) token(QLatin1String(k) + v);
     }
+    // dspSinf contains every failure, so what can go wrong is a crash (caught under the
+    // sanitizers), a message box or the program ending on a malformed answer.
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    EXPECT_FALSE(fakes.terminator.ended);
+    EXPECT_GT(failures(), 0);
 }
 
 }  // namespace
