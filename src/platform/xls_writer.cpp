@@ -53,18 +53,12 @@ void putChars(QByteArray& b, const QString& s, qsizetype from, qsizetype count, 
 }
 
 // Strings with an 8-bit length (font and sheet names) or a 16-bit length (formats).
-QByteArray shortString(const QString& s) {
+enum class LengthField { Byte, Word };
+QByteArray lengthString(const QString& s, LengthField length) {
     QByteArray b;
     bool wide = needsWide(s);
-    put8(b, static_cast<unsigned>(s.size()));
-    put8(b, wide ? 1 : 0);
-    putChars(b, s, 0, s.size(), wide);
-    return b;
-}
-QByteArray longString(const QString& s) {
-    QByteArray b;
-    bool wide = needsWide(s);
-    put16(b, static_cast<unsigned>(s.size()));
+    if (length == LengthField::Byte) put8(b, static_cast<unsigned>(s.size()));
+    else put16(b, static_cast<unsigned>(s.size()));
     put8(b, wide ? 1 : 0);
     putChars(b, s, 0, s.size(), wide);
     return b;
@@ -92,7 +86,7 @@ QByteArray font(bool bold) {
     put8(b, 0);                 // family
     put8(b, 0);                 // character set
     put8(b, 0);
-    b.append(shortString(QStringLiteral("Arial")));
+    b.append(lengthString(QStringLiteral("Arial"), LengthField::Byte));
     return b;
 }
 
@@ -236,7 +230,7 @@ QByteArray Workbook::toBytes() const {
     record(g, kFont, font(true));
     record(g, kFont, font(false));
     record(g, kFont, font(false));
-    { QByteArray d; put16(d, kTimeFormat); d.append(longString(QStringLiteral("hh:mm:ss"))); record(g, kFormat, d); }
+    { QByteArray d; put16(d, kTimeFormat); d.append(lengthString(QStringLiteral("hh:mm:ss"), LengthField::Word)); record(g, kFormat, d); }
     for (int i = 0; i < 15; ++i) record(g, kXf, xf(0, 0, true));
     record(g, kXf, xf(0, 0, false));            // 15 general
     record(g, kXf, xf(1, 0, false));            // 16 bold
@@ -249,7 +243,7 @@ QByteArray Workbook::toBytes() const {
         put32(d, 0);  // patched below
         put8(d, 0);   // visible
         put8(d, 0);   // worksheet
-        d.append(shortString(sheetName_));
+        d.append(lengthString(sheetName_, LengthField::Byte));
         sheetOffsetAt = g.size() + 4;
         record(g, kBoundsheet, d);
     }
