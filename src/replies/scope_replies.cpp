@@ -119,37 +119,31 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
 
     f.optFun.at(tokens::number(tokens::field(token, 6, 1))).setValue(true);
 
+    const auto toTab = [&](int tab) {
+        if (f.SSTab1.tab() == tab) return;
+        f.SSTab1.setTab(tab);
+        ctx_.mainWindow->showTab();
+    };
     const int mode = tokens::number(tokens::field(token, 5, 1));
     if (mode == 0) {
-        if (f.SSTab1.tab() != ScopeTab) {
-            f.SSTab1.setTab(ScopeTab);
-            ctx_.mainWindow->showTab();
-        }
+        toTab(ScopeTab);
         return;
     }
 
-    if (f.SSTab1.tab() != MeterTab) {
-        f.SSTab1.setTab(MeterTab);
-        ctx_.mainWindow->showTab();
-    }
+    toTab(MeterTab);
     f.cmbDmod.setListIndex(mode - 1);
     ctx_.loggerModes->setSubPan(f.cmbDmod.listIndex());
 
-    if (mode == TrendMode) {
-        f.panTrd.setVisible(true);
-        f.grdLog.setVisible(false);
-        f.lblDttl.setCaption(QStringLiteral(" TREND PLOT "));
-        f.optFmt[0].setVisible(false);
-        f.optFmt[1].setVisible(false);
-        f.cmdLprt.setCaption(QStringLiteral("Clr"));
+    const bool trend = mode == TrendMode;
+    f.panTrd.setVisible(trend);
+    f.grdLog.setVisible(!trend);
+    f.lblDttl.setCaption(trend ? QStringLiteral(" TREND PLOT ") : QStringLiteral(" DATA LOGGER "));
+    f.optFmt[0].setVisible(!trend);
+    f.optFmt[1].setVisible(!trend);
+    f.cmdLprt.setCaption(trend ? QStringLiteral("Clr") : QStringLiteral("Print"));
+    if (trend) {
         ctx_.trend->restart();  // the trend buffer keeps its entries
     } else {
-        f.panTrd.setVisible(false);
-        f.grdLog.setVisible(true);
-        f.lblDttl.setCaption(QStringLiteral(" DATA LOGGER "));
-        f.optFmt[0].setVisible(true);
-        f.optFmt[1].setVisible(true);
-        f.cmdLprt.setCaption(QStringLiteral("Print"));
         ctx_.log.LogRow = 1;
         ctx_.log.LogEnd = false;
     }
