@@ -60,7 +60,9 @@ struct PipeWriter {
     void u32(std::uint32_t v) { raw(&v, 4); }
 };
 
+#ifdef ROVOZO_XLS_ASAN
 [[noreturn]] void childDeath() { _exit(kChildCrashed); }
+#endif
 
 [[noreturn]] void runChild(const char* path, int fd) {
     // Sanitizer reports of the library's faults stay in the child.

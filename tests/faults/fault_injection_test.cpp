@@ -318,7 +318,6 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
     FaultRig rig(c.transport);
     ASSERT_TRUE(rig.ready()) << "no pty";
     AppContext& ctx = *rig.ctx;
-    MainForm& f = ctx.form;
     FakeDialogs& dialogs = rig.fakes.dialogs;
 
     rig.link();
