@@ -10,15 +10,9 @@
 using namespace rovozo::sim;
 using rovozo::sim::test::content;
 using rovozo::sim::test::field;
+using rovozo::sim::test::quiet;
 
 namespace {
-
-InstrumentOptions quiet() {
-    InstrumentOptions o;
-    o.manualClock = true;
-    o.waveNoise = 0;
-    return o;
-}
 
 const QByteArray kAck("\x02\x06\x03", 3);
 const QByteArray kEnq("\x02\x05\x03", 3);

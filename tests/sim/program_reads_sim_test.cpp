@@ -6,20 +6,14 @@
 #include <QRegularExpression>
 
 #include "link/command_channel.h"
+#include "sim_support.h"
 #include "support/sim_program.h"
 
 namespace rovozo::test {
 namespace {
 
-sim::InstrumentOptions options() {
-    sim::InstrumentOptions o;
-    o.manualClock = true;
-    o.waveNoise = 0;
-    return o;
-}
-
 struct ProgramReadsSim : ::testing::Test {
-    SimulatedProgram program{options()};
+    SimulatedProgram program{sim::test::quiet()};
     FakeServices& fakes = program.fakes;
     sim::SimHidBus& bus = program.bus;
     AppContext& ctx = program.ctx;

@@ -16,9 +16,7 @@ using rovozo::sim::test::PtyClient;
 namespace {
 
 InstrumentOptions quiet() {
-    InstrumentOptions o;
-    o.manualClock = true;
-    o.waveNoise = 0;
+    InstrumentOptions o = rovozo::sim::test::quiet();
     o.lateMs = 50;
     return o;
 }

@@ -9,15 +9,9 @@ using namespace rovozo;
 using namespace rovozo::sim;
 using rovozo::sim::test::content;
 using rovozo::sim::test::hidExchange;
+using rovozo::sim::test::quiet;
 
 namespace {
-
-InstrumentOptions quiet() {
-    InstrumentOptions o;
-    o.manualClock = true;
-    o.waveNoise = 0;
-    return o;
-}
 
 std::unique_ptr<HidDevice> openFirst(SimHidBus& bus) {
     const auto list = bus.enumerate();

@@ -16,8 +16,17 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "sim/instrument.h"
 
 namespace rovozo::sim::test {
+
+// A manual clock and noise-free waveforms, so answers are repeatable.
+inline InstrumentOptions quiet() {
+    InstrumentOptions o;
+    o.manualClock = true;
+    o.waveNoise = 0;
+    return o;
+}
 
 // Characters first..first+length-1 of a token, counted from 1 (the program's rule).
 inline QByteArray field(const QByteArray& token, int first, int length) { return token.mid(first - 1, length); }
