@@ -37,8 +37,6 @@ bool UsbLink::OpenHid() {
         // Reports that cannot hold 64 data bytes cannot carry the protocol.
         if (in < ReportLength || out < ReportLength || in > MaxReportLength || out > MaxReportLength) continue;
         device_ = std::move(dev);
-        inputLength_ = in;
-        outputLength_ = out;
         inReport_.assign(static_cast<size_t>(in), 0);
         outBuffer_.assign(static_cast<size_t>(out), 0);
         inCount_ = 0;

@@ -49,10 +49,6 @@ public:
     // that would not fit RxBuf is discarded: RxOverflow set, RxCnt 0, nothing routed.
     void exchange(const QString& cmd);
 
-    // The last input report as read (report id in byte 0) and the bytes it held.
-    const std::vector<std::uint8_t>& InReport() const { return inReport_; }
-    int inReportCount() const { return inCount_; }
-
 private:
     enum class Received { Frame, Lost, Discarded };
     void drainStaleInput();
@@ -63,8 +59,6 @@ private:
 
     AppContext& ctx_;
     std::unique_ptr<HidDevice> device_;
-    int inputLength_ = ReportLength;
-    int outputLength_ = ReportLength;
     std::vector<std::uint8_t> inReport_;
     std::vector<std::uint8_t> outBuffer_;
     int inCount_ = 0;
