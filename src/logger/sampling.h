@@ -38,7 +38,6 @@ public:
         std::int64_t ticksPerPoll = 1;
     };
     static TimerPlan planFor(double seconds);
-    const TimerPlan& plan() const { return plan_; }
 
     static constexpr double MinSeconds = 0.001;
 
