@@ -26,6 +26,24 @@ inline std::optional<QString> pythonWith(const QString& module) {
     return std::nullopt;
 }
 
+// Prints the first sheet of the workbook named by argv[1] as JSON: {"name": sheet name,
+// "cells": rows of [xlrd cell type, value, bold, number format]}.
+inline const char* const XlrdDump = R"(
+import sys, json, xlrd
+b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+s = b.sheet_by_index(0)
+out = []
+for r in range(s.nrows):
+    row = []
+    for c in range(s.ncols):
+        cell = s.cell(r, c)
+        xf = b.xf_list[cell.xf_index]
+        row.append([cell.ctype, cell.value, bool(b.font_list[xf.font_index].bold),
+                    b.format_map[xf.format_key].format_str])
+    out.append(row)
+print(json.dumps({"name": s.name, "cells": out}))
+)";
+
 inline PythonOutput runPython(const QString& exe, const QString& code, const QStringList& args) {
     QProcess p;
     p.start(exe, QStringList{QStringLiteral("-c"), code} + args);

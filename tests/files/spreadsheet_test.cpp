@@ -31,31 +31,15 @@ protected:
     }
 };
 
-const char* kXlrdDump = R"(
-import sys, json, xlrd
-b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-s = b.sheet_by_index(0)
-out = []
-for r in range(s.nrows):
-    row = []
-    for c in range(s.ncols):
-        cell = s.cell(r, c)
-        xf = b.xf_list[cell.xf_index]
-        row.append([cell.ctype, cell.value, bool(b.font_list[xf.font_index].bold),
-                    b.format_map[xf.format_key].format_str])
-    out.append(row)
-print(json.dumps(out))
-)";
-
 TEST_F(SpreadsheetTest, ExportIsReadByXlrdWithNumbersTimesAndBoldHeadings) {
     auto py = pythonWith("xlrd");
     if (!py) GTEST_SKIP() << "python3 with the xlrd module is not installed";
     fillLog(sampleRows());
     QString path = folderPath("log.xls");
     ASSERT_TRUE(save(path));
-    auto r = runPython(*py, kXlrdDump, {path});
+    auto r = runPython(*py, XlrdDump, {path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    QJsonArray rows = QJsonDocument::fromJson(r.out).array();
+    QJsonArray rows = QJsonDocument::fromJson(r.out).object()["cells"].toArray();
     ASSERT_EQ(rows.size(), 5) << "heading row and four rows; the empty grid rows hold no cells";
     auto cell = [&](int row, int col) { return rows[row].toArray()[col].toArray(); };
     const char* headings[] = {"  R/No", "Time", "Reading", "    Remarks"};

@@ -17,22 +17,6 @@ namespace {
 
 using xls::CellValue;
 
-const char* kXlrdDump = R"(
-import sys, json, xlrd
-b = xlrd.open_workbook(sys.argv[1], formatting_info=True)
-s = b.sheet_by_index(0)
-out = []
-for r in range(s.nrows):
-    row = []
-    for c in range(s.ncols):
-        cell = s.cell(r, c)
-        xf = b.xf_list[cell.xf_index]
-        row.append([cell.ctype, cell.value, bool(b.font_list[xf.font_index].bold),
-                    b.format_map[xf.format_key].format_str])
-    out.append(row)
-print(json.dumps({"name": s.name, "cells": out}))
-)";
-
 constexpr int kXlrdText = 1, kXlrdNumber = 2, kXlrdDate = 3, kXlrdEmpty = 0;
 
 QString writeTemp(const QTemporaryDir& dir, const xls::Workbook& wb, const QString& name = "t.xls") {
@@ -74,7 +58,7 @@ TEST(XlsWriter, IndependentReaderSeesCellsTypesAndBoldHeadings) {
     QTemporaryDir dir;
     std::vector<QString> texts;
     QString path = writeTemp(dir, sampleBook(texts));
-    auto r = runPython(*py, kXlrdDump, {path});
+    auto r = runPython(*py, XlrdDump, {path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     auto doc = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(doc["name"].toString(), "Sheet1");
