@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
         if (!ctx.ch.UsbOpen) std::fprintf(stderr, "%s: link lost\n", p.name);
     };
 
-    Phase waveform{"waveform exchanges (DRS??)"};
+    Phase waveform{"waveform exchanges (DRS?\?)"};
     run(waveform, 0);
-    Phase meter{"meter polls (DRM??)"};
+    Phase meter{"meter polls (DRM?\?)"};
     run(meter, 1);
 
     std::printf("soak: %ld exchanges per phase after %ld warm-up\n", n, warmup);
