@@ -41,7 +41,7 @@ TEST_P(FitTest, AsLargeAsThePageAllowsWithoutDistortion) {
     EXPECT_NEAR(got.height(), c.expected.height(), 1e-9);
     EXPECT_LE(got.width(), c.printable.width() + 1e-9);
     EXPECT_LE(got.height(), c.printable.height() + 1e-9);
-    if (!got.isEmpty()) EXPECT_NEAR(got.width() / got.height(), c.picture.width() / c.picture.height(), 1e-9);
+    if (!got.isEmpty()) { EXPECT_NEAR(got.width() / got.height(), c.picture.width() / c.picture.height(), 1e-9); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -349,7 +349,7 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return drive.routed > routed; }, 5000));
     }
     drive.expectKept();
-    if (c.exchange == Exchange::Recall) EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c));
+    if (c.exchange == Exchange::Recall) { EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c)); }
 
     recoverAndRepeat(rig, drive, c.fault == Fault::Unplug);
 }

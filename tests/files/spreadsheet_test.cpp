@@ -61,7 +61,7 @@ TEST_F(SpreadsheetTest, ExportIsReadByXlrdWithNumbersTimesAndBoldHeadings) {
         EXPECT_FALSE(c[2].toBool());
         if (e.text) EXPECT_EQ(c[1].toString(), e.text);
         else EXPECT_NEAR(c[1].toDouble(), e.number, 1e-9);
-        if (e.type == 3) EXPECT_EQ(c[3].toString(), "hh:mm:ss");
+        if (e.type == 3) { EXPECT_EQ(c[3].toString(), "hh:mm:ss"); }
     }
 }
 

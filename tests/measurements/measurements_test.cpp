@@ -71,7 +71,7 @@ TEST_P(MeasureSignal, MatchesTheKnownWaveform) {
     EXPECT_NEAR(m->peakToPeak, c.expectPp, 1.01 * lsb) << c.name;
     EXPECT_NEAR(m->rms, c.expectRms, 1.01 * lsb) << c.name;
     ASSERT_EQ(m->frequency.has_value(), c.expectFrequency.has_value()) << c.name;
-    if (c.expectFrequency) EXPECT_NEAR(*m->frequency, *c.expectFrequency, *c.expectFrequency * 0.01) << c.name;
+    if (c.expectFrequency) { EXPECT_NEAR(*m->frequency, *c.expectFrequency, *c.expectFrequency * 0.01) << c.name; }
 }
 
 INSTANTIATE_TEST_SUITE_P(

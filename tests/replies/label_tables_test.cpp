@@ -73,7 +73,7 @@ TEST(LabelTablesModel, DwellOnlyForTheOneModel) {
         ctx.link.ModelId = model;
         ctx.labels->initList();
         EXPECT_EQ(ctx.form.cmbFun.listCount(), count) << model.toStdString();
-        if (count == 9) EXPECT_EQ(ctx.form.cmbFun.item(8), "Dwell");
+        if (count == 9) { EXPECT_EQ(ctx.form.cmbFun.item(8), "Dwell"); }
     }
 }
 

@@ -118,7 +118,7 @@ TEST(SamplingPlan, LongTimesCountTicksOfAShorterInterval) {
         EXPECT_LE(p.intervalMs, 65535) << c.seconds;
         EXPECT_EQ(p.intervalMs, c.intervalMs) << c.seconds;
         EXPECT_EQ(p.ticksPerPoll, c.ticks) << c.seconds;
-        if (c.seconds < 1e6) EXPECT_NEAR(p.intervalMs * p.ticksPerPoll, c.seconds * 1000, p.ticksPerPoll);
+        if (c.seconds < 1e6) { EXPECT_NEAR(p.intervalMs * p.ticksPerPoll, c.seconds * 1000, p.ticksPerPoll); }
     }
 }
 

@@ -365,8 +365,9 @@ TEST_F(ViewTest, EveryControlOfTheFormHasAWidgetInsideTheWindow) {
         EXPECT_GT(w->width(), 0) << c->name.toStdString();
         EXPECT_GT(w->height(), 0) << c->name.toStdString();
         // Nothing sticks out of its parent group.
-        if (w->parentWidget() != window.get())
+        if (w->parentWidget() != window.get()) {
             EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << c->name.toStdString();
+        }
     }
 }
 
