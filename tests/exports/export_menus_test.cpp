@@ -115,7 +115,8 @@ TEST_P(MenuEntries, OfferTheExports) {
     EXPECT_EQ(w->actions().size(), GetParam().actions.size());
 
     // The Menu key (a keyboard context-menu event) opens the menu.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, w->rect().center());
+    const QPoint centre = w->rect().center();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, w->mapToGlobal(centre));
     QApplication::sendEvent(w, &key);
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
