@@ -48,8 +48,6 @@ void print(std::FILE* f, const QString& text) {
     std::fflush(f);
 }
 
-QString csvField(const QString& text) { return csv::field(text); }
-
 QString isoNow() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
@@ -226,8 +224,8 @@ private:
             const Got got = exchange(QStringLiteral("DRM??"), "drm");
             if (got == Got::Lost) { say(QStringLiteral("link lost after %1 readings").arg(i)); return LinkLost; }
             if (got == Got::Other) { say(QStringLiteral("unexpected answer to DRM??")); return Failed; }
-            const QString line = isoNow() + ',' + csvField(ctx_->form.dmmMrdg.caption()) + ',' +
-                                 csvField(ctx_->form.dmmMrge.caption());
+            const QString line = isoNow() + ',' + csv::field(ctx_->form.dmmMrdg.caption()) + ',' +
+                                 csv::field(ctx_->form.dmmMrge.caption());
             if (!sink.line(line)) { say(QStringLiteral("cannot write the output")); return FileError; }
             if (opt_.progress) opt_.progress(static_cast<int>(i + 1));
             const qint64 next = (i + 1) * intervalMs;
