@@ -689,8 +689,6 @@ double Instrument::sampleAt(int channel, int point, double origin) const {
     return zero - inputVolts(channel, t, c.ac) / voltsPerDiv(c.sensitivity) * kUnitsPerDiv;
 }
 
-double Instrument::idealSample(int channel, int point) const { return sampleAt(channel, point, triggerOrigin()); }
-
 QByteArray Instrument::waveformRecord(int page) {
     QByteArray rec(kRecordSize, '0');
     rec[0] = kStx;

@@ -126,10 +126,6 @@ public:
     // framing beyond the record's own start byte; `page` < 0 for live data.
     QByteArray waveformRecord(int page = -1);
 
-    // Sample value of a channel at point k for the current settings, before noise
-    // and clamping (for tests that check the shape).
-    double idealSample(int channel, int point) const;
-
 private:
     enum class Outcome { Ok, Unknown };
     struct Result {

@@ -178,7 +178,6 @@ std::unique_ptr<HidDevice> SimHidBus::open(const QString& path) {
 }
 
 Instrument& SimHidBus::instrument() { return *state_->instrument; }
-std::shared_ptr<Instrument> SimHidBus::sharedInstrument() { return state_->instrument; }
 
 void SimHidBus::addOtherDevice(std::uint16_t vendorId, std::uint16_t productId, bool after) {
     state_->others.push_back({{QString(), vendorId, productId}, after});

@@ -53,7 +53,6 @@ public:
     std::unique_ptr<HidDevice> open(const QString& path) override;
 
     Instrument& instrument();
-    std::shared_ptr<Instrument> sharedInstrument();
 
     // Another HID device on the bus that is not the instrument (it never answers);
     // listed before the instrument unless `after`.
