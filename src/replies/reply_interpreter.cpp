@@ -31,12 +31,8 @@ ReplyInterpreter::ReplyInterpreter(AppContext& ctx) : ctx_(ctx) {}
 void ReplyInterpreter::dspSinf(const QString& token) {
     try {
         interpret(token);
-    } catch (const std::exception& e) {
-        ++failedTokens_;
-        lastFailure_ = QString::fromUtf8(e.what());
     } catch (...) {
         ++failedTokens_;
-        lastFailure_ = QStringLiteral("unknown failure");
     }
 }
 

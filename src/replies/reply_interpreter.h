@@ -22,9 +22,8 @@ public:
     // Throws on a sensitivity code outside its table, before changing anything.
     void dspVinf(int index, int num);
 
-    // For diagnosis only: tokens that ended at a failing step, and the last reason.
+    // For diagnosis only: tokens that ended at a failing step.
     int failedTokens() const { return failedTokens_; }
-    const QString& lastFailure() const { return lastFailure_; }
 
 private:
     void interpret(QStringView token);
@@ -51,7 +50,6 @@ private:
 
     AppContext& ctx_;
     int failedTokens_ = 0;
-    QString lastFailure_;
 };
 
 }  // namespace rovozo
