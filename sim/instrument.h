@@ -116,7 +116,6 @@ public:
     int mode() const { return mode_; }          // 0 scope, 1..5 meter with logger mode 0..4
     int function() const { return function_; }  // 0..7, 8 Dwell on R7830
     int meterRange() const { return range_; }
-    bool meterAuto() const { return rangeAuto_; }
     bool logging() const { return logging_; }
     bool hold() const { return hold_; }
     bool remote() const { return remote_; }  // false after "GTL" until the next command

@@ -36,7 +36,6 @@ public:
     PictureWidget* pictureOf(const PictureSurface& model) const;
     QTabBar* tabBar() const { return tabBar_; }
     QTableView* gridView() const { return gridView_; }
-    GridTableModel* gridModel() const { return gridModel_; }
     QLabel* statusPanel(int n) const;
     // Writes the date and the time into status panels 4 and 5 (a timer calls it each second).
     void refreshClock();
