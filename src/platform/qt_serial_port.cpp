@@ -59,9 +59,9 @@ qint64 QtSerialPort::bytesAvailable() const { return port_.isOpen() ? port_.byte
 QByteArray QtSerialPort::readAll() {
     if (!port_.isOpen()) return {};
     QByteArray bytes = port_.readAll();  // re-enables Qt's notifier
-    if (holdMs_ > 0 && readNotifier_ && (holdTimer_.isActive() || !bytes.isEmpty())) {
+    if (readNotifier_ && (holdTimer_.isActive() || !bytes.isEmpty())) {
         readNotifier_->setEnabled(false);
-        if (!holdTimer_.isActive()) holdTimer_.start(holdMs_);
+        if (!holdTimer_.isActive()) holdTimer_.start(ReadHoldMs);
     }
     return bytes;
 }

@@ -36,9 +36,8 @@ public:
 
     // The last error Qt reported, as text (for diagnostics).
     QString lastError() const { return lastError_; }
-    // The read hold in ms; 0 delivers every read at once.
-    void setReadHold(int ms) { holdMs_ = ms; }
-    static constexpr int DefaultReadHold = 8;
+    // The read hold in ms.
+    static constexpr int ReadHoldMs = 8;
 
 private:
     void handleError(QSerialPort::SerialPortError error);
@@ -50,7 +49,6 @@ private:
     // wake-ups. Without it (another Qt version) reads are simply not held.
     QPointer<QSocketNotifier> readNotifier_;
     QTimer holdTimer_;
-    int holdMs_ = DefaultReadHold;
 };
 
 }  // namespace rovozo
