@@ -10,17 +10,12 @@
 #include <optional>
 
 #include "app/app_context.h"
+#include "fuzz_services.h"
 #include "platform/services.h"
 #include "replies/label_tables.h"
 
 namespace rovozo::fuzzing {
 
-struct QuietBeeper : Beeper {
-    void beep() override {}
-};
-struct FixedClock : Clock {
-    QDateTime now() const override { return QDateTime(QDate(2007, 12, 21), QTime(9, 27, 5)); }
-};
 struct ScriptedDialogs : Dialogs {
     MsgResult message(const QString&, const QString&, MsgIcon, MsgButtons) override { ++messages; return MsgResult::Ok; }
     std::optional<QString> openFile(const QString&, const QString&) override { return choice; }

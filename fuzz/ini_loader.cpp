@@ -17,18 +17,14 @@
 #include "app/app_context.h"
 #include "link/ini.h"
 #include "link/startup.h"
+#include "fuzz_services.h"
 #include "platform/services.h"
 
 namespace {
 
 using namespace rovozo;
+using namespace rovozo::fuzzing;
 
-struct QuietBeeper : Beeper {
-    void beep() override {}
-};
-struct FixedClock : Clock {
-    QDateTime now() const override { return QDateTime(QDate(2007, 12, 21), QTime(9, 27, 5)); }
-};
 // Yes to every question (so "Save as Default ?" writes the file), OK to the rest.
 struct YesDialogs : Dialogs {
     MsgResult message(const QString&, const QString& title, MsgIcon, MsgButtons buttons) override {
@@ -49,10 +45,6 @@ struct TimerWait : EventWait {
         }
     }
     void processPending() override {}
-};
-struct Ending : Terminator {
-    void endProgram() override { ended = true; }
-    bool ended = false;
 };
 struct NoDevices : HidBus {
     std::vector<HidDeviceInfo> enumerate() override { return {}; }
@@ -82,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FixedClock clock;
     YesDialogs dialogs;
     TimerWait wait;
-    Ending ending;
+    RecordingEnd ending;
     NoDevices bus;
     NoPort port;
     Services s;

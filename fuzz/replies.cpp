@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "app/app_context.h"
+#include "fuzz_services.h"
 #include "platform/codepage.h"
 #include "replies/label_tables.h"
 #include "replies/reply_interpreter.h"
@@ -18,16 +19,7 @@
 namespace {
 
 using namespace rovozo;
-
-class QuietBeeper : public Beeper {
-public:
-    void beep() override {}
-};
-
-class FixedClock : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2007, 12, 21), QTime(9, 27, 5)); }
-};
+using namespace rovozo::fuzzing;
 
 class NoDialogs : public Dialogs {
 public:
@@ -42,16 +34,11 @@ public:
     void processPending() override {}
 };
 
-class NoEnd : public Terminator {
-public:
-    void endProgram() override {}
-};
-
 QuietBeeper beeper;
 FixedClock fixedClock;
 NoDialogs dialogs;
 NoWait wait;
-NoEnd terminator;
+RecordingEnd terminator;
 QTemporaryDir* folder = nullptr;
 
 }  // namespace
