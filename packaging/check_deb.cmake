@@ -19,7 +19,7 @@ foreach(lib libqt6widgets6 libqt6serialport6 libqt6printsupport6 libhidapi-hidra
 endforeach()
 execute_process(COMMAND dpkg-deb -c ${debs} OUTPUT_VARIABLE contents)
 foreach(f ./usr/bin/rovozo ./usr/bin/rovozo-cli ./usr/lib/udev/rules.d/70-rovozo.rules
-          ./usr/share/applications/rovozo.desktop ./usr/share/man/man1/rovozo-cli.1)
+          ./usr/share/applications/org.rovozo.rovozo.desktop ./usr/share/man/man1/rovozo-cli.1)
   string(FIND "${contents}" "${f}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "package lacks ${f}")

@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f usr/bin/rovozo usr/bin/rovozo-sim usr/bin/rovozo-cli
-          usr/share/applications/rovozo.desktop
+          usr/share/applications/org.rovozo.rovozo.desktop
           usr/share/metainfo/org.rovozo.rovozo.metainfo.xml
           usr/share/icons/hicolor/scalable/apps/rovozo.svg
           usr/share/man/man1/rovozo.1 usr/share/man/man1/rovozo-sim.1 usr/share/man/man1/rovozo-cli.1
@@ -38,4 +38,29 @@ execute_process(COMMAND ${dest}/usr/bin/rovozo-cli --simulate identify
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "model=R7")
   message(FATAL_ERROR "installed rovozo-cli did not identify the instrument (${rc}): ${out}${err}")
+endif()
+
+# Without --folder, the installed window keeps its files in the per-user data folder, even though
+# this prefix is writable (as /usr/bin is for root): nothing lands beside the executables.
+set(ENV{HOME} ${dest}/home)
+set(ENV{XDG_DATA_HOME} ${dest}/home/data)
+execute_process(COMMAND ${dest}/usr/bin/rovozo --simulate --quit-after 1500
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${dest}/home/data/rovozo/rovozo.ini)
+  message(FATAL_ERROR "installed rovozo kept no rovozo.ini in the per-user data folder (${rc}): ${out}${err}")
+endif()
+file(GLOB beside RELATIVE ${dest}/usr/bin ${dest}/usr/bin/*)
+list(SORT beside)
+if(NOT beside STREQUAL "rovozo;rovozo-cli;rovozo-sim")
+  message(FATAL_ERROR "the installed program wrote beside its executable: ${beside}")
+endif()
+
+# A portable copy (the executable alone in a folder of its own) keeps them in its folder.
+set(portable ${dest}/portable)
+file(MAKE_DIRECTORY ${portable})
+file(COPY ${dest}/usr/bin/rovozo DESTINATION ${portable})
+execute_process(COMMAND ${portable}/rovozo --simulate --quit-after 1500
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${portable}/rovozo.ini)
+  message(FATAL_ERROR "a portable rovozo kept no rovozo.ini in its own folder (${rc}): ${out}${err}")
 endif()

@@ -22,6 +22,10 @@ bool ensureWritableFolder(const QString& folder) {
     return info.isDir() && info.isWritable();
 }
 
+bool isUnder(const QString& path, const QString& prefix) {
+    return path == prefix || path.startsWith(prefix + QChar('/'));
+}
+
 }  // namespace
 
 QString explicitFolderArgument(const QStringList& arguments, QString* error) {
@@ -44,6 +48,17 @@ QString explicitFolderArgument(const QStringList& arguments, QString* error) {
     return {};
 }
 
+bool isInstalledLocation(const QString& executableFolder) {
+    if (executableFolder.isEmpty()) return false;
+    QString folder = QFileInfo(executableFolder).canonicalFilePath();
+    if (folder.isEmpty()) folder = normalized(executableFolder);
+    for (const char* prefix : {"/usr", "/opt", "/bin", "/sbin"})
+        if (isUnder(folder, QString::fromLatin1(prefix))) return true;
+    const QString entry = QStringLiteral("/../share/applications/") + QLatin1String(DesktopId) +
+                          QStringLiteral(".desktop");
+    return QFileInfo(folder + entry).isFile();
+}
+
 ProgramFolder chooseProgramFolder(const QString& explicitFolder, const QString& executableFolder,
                                   const QString& userDataFolder) {
     if (!explicitFolder.isEmpty()) {
@@ -51,7 +66,7 @@ ProgramFolder chooseProgramFolder(const QString& explicitFolder, const QString& 
         if (ensureWritableFolder(p)) return {p, {}};
         return {{}, QStringLiteral("The folder %1 cannot be created or written.").arg(p)};
     }
-    if (!executableFolder.isEmpty()) {
+    if (!executableFolder.isEmpty() && !isInstalledLocation(executableFolder)) {
         const QFileInfo exe(executableFolder);
         if (exe.isDir() && exe.isWritable()) return {normalized(executableFolder), {}};
     }
