@@ -123,6 +123,13 @@ void Instrument::setModel(const QString& model) {
 
 void Instrument::setLoggerRecords(int count) { refillMemory(count); }
 
+void Instrument::setLink(Link link) {
+    options_.link = link;
+    if (options_.samples != Samples::FullRange) return;
+    for (size_t p = 0; p < pages_.size(); ++p) fillSweep(pages_[p], static_cast<std::uint32_t>(p));
+    if (lastRecord_.size() == kRecordSize) fillSweep(lastRecord_, frameCount_ == 0 ? 0 : frameCount_ - 1);
+}
+
 void Instrument::refillMemory(int count) {
     count = std::clamp(count, 0, kMemoryCapacity);
     memory_.clear();
@@ -689,6 +696,12 @@ double Instrument::sampleAt(int channel, int point, double origin) const {
     return zero - inputVolts(channel, t, c.ac) / voltsPerDiv(c.sensitivity) * kUnitsPerDiv;
 }
 
+void Instrument::fillSweep(QByteArray& record, std::uint32_t number) const {
+    if (record.size() < 29 + 2 * kSamples) return;
+    for (int i = 0; i < 2 * kSamples; ++i)
+        record[29 + i] = static_cast<char>(sweepSample(options_.link, number, i));
+}
+
 QByteArray Instrument::waveformRecord(int page) {
     QByteArray rec(kRecordSize, '0');
     rec[0] = kStx;
@@ -710,6 +723,10 @@ QByteArray Instrument::waveformRecord(int page) {
     }
     if (freeze) {
         rec.replace(29, 2 * kSamples, lastRecord_.constData() + 29, 2 * kSamples);
+    } else if (options_.samples == Samples::FullRange) {
+        fillSweep(rec, page < 0 ? frameCount_ : static_cast<std::uint32_t>(page));
+        if (page < 0 && scope_.singleShot) scope_.singleDone = true;
+        ++frameCount_;
     } else {
         const double origin = triggerOrigin();
         for (int ch = 0; ch < 2; ++ch) {

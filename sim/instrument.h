@@ -32,6 +32,8 @@ struct InstrumentOptions {
     int loggerRecords = 100;                             // records in the logger memory at power-on
     std::uint32_t seed = 1;                              // noise and reading jitter
     int waveNoise = 1;                                   // +- sample units of noise on the traces
+    Samples samples = Samples::Inputs;                   // measured traces, or the full byte range
+    Link link = Link::Usb;                               // which byte values the samples may take
     int lateMs = 2000;                                   // delay of a Late answer
     int overlongBytes = 700;                             // length of an Overlong answer frame
     bool manualClock = false;                            // time moves only by advance()
@@ -103,6 +105,11 @@ public:
     void advance(qint64 ms);
     qint64 nowMs() const;
 
+    // The link the answers travel on; the pty server sets Link::Serial. Stored memory
+    // pages are brought within the new link's byte values.
+    void setLink(Link link);
+    Link link() const { return options_.link; }
+
     // Model and memory (also settable after construction, e.g. by control lines).
     void setModel(const QString& model);
     QString model() const { return model_; }
@@ -153,6 +160,7 @@ private:
 
     double triggerOrigin() const;  // time of the trigger event, seconds
     double sampleAt(int channel, int point, double origin) const;
+    void fillSweep(QByteArray& record, std::uint32_t number) const;
     QByteArray lgdBlock();
     QByteArray afnFrame() const;
     bool setDps(const QByteArray& arg);

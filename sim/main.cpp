@@ -155,8 +155,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of noise and reading jitter (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption noiseOpt(QStringLiteral("noise"), QStringLiteral("Trace noise in sample units (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of a late answer in ms (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption samplesOpt(QStringLiteral("samples"), QStringLiteral("Waveform samples: inputs (the measured signals, default) or full (every byte value the serial line carries in a record)."), QStringLiteral("KIND"), QStringLiteral("inputs"));
     const QCommandLineOption fastOpt(QStringLiteral("fast-logging"), QStringLiteral("While logging, every status query makes a reading ready."));
-    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, fastOpt});
+    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, samplesOpt, fastOpt});
     parser.process(app);
 
     auto fail = [](const QString& message) {
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
     io.lateMs = parser.value(lateOpt).toInt(&ok);
     if (!ok || io.lateMs < 0) return fail(QStringLiteral("--late-ms takes a number of milliseconds"));
     io.readingEveryStatus = parser.isSet(fastOpt);
+    const QString samples = parser.value(samplesOpt).toLower();
+    if (samples == QLatin1String("full")) io.samples = Samples::FullRange;
+    else if (samples != QLatin1String("inputs")) return fail(QStringLiteral("--samples must be inputs or full"));
+    io.link = Link::Serial;
 
     Instrument instrument(io);
     for (const QString& spec : parser.values(faultOpt)) {

@@ -37,6 +37,8 @@ int speedBaud(speed_t code) {
 
 PtyServer::PtyServer(Instrument& instrument, PtyOptions options, QObject* parent)
     : QObject(parent), instrument_(instrument), options_(options) {
+    // On the line every STX restarts the frame: no sample may be one.
+    instrument_.setLink(Link::Serial);
     paceTimer_.setSingleShot(true);
     paceTimer_.setTimerType(Qt::PreciseTimer);
     connect(&paceTimer_, &QTimer::timeout, this, &PtyServer::pump);

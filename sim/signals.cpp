@@ -106,6 +106,32 @@ std::optional<double> triggerTime(int channel, double level, bool falling, bool 
     return falling ? 0.5 / kSquareHz : 0.0;
 }
 
+bool carriedInRecord(Link link, int byte) {
+    if (byte < 0 || byte > 255 || byte == 0x03) return false;
+    return link == Link::Usb || byte != 0x02;
+}
+
+int sweepSample(Link link, std::uint32_t record, int index) {
+    // The values the link carries, ascending, read from a start that alternates between
+    // 0 and 2*kSamples: the even records end a few values short of 0xFF, the odd ones
+    // begin with those values and wrap round to 0x00.
+    static const auto table = [] {
+        std::array<std::array<std::uint8_t, 256>, 2> values{};
+        std::array<int, 2> counts{};
+        for (int l = 0; l < 2; ++l)
+            for (int b = 0; b < 256; ++b)
+                if (carriedInRecord(l == 0 ? Link::Usb : Link::Serial, b))
+                    values[static_cast<size_t>(l)][static_cast<size_t>(counts[static_cast<size_t>(l)]++)] =
+                        static_cast<std::uint8_t>(b);
+        return std::pair{values, counts};
+    }();
+    const size_t l = link == Link::Usb ? 0 : 1;
+    const int count = table.second[l];
+    const int start = (record % 2) * 2 * kSamples;
+    const int i = ((start + index) % count + count) % count;
+    return table.first[l][static_cast<size_t>(i)];
+}
+
 int rangeCount(int function) { return fn(function).count; }
 double nominalValue(int function) { return fn(function).nominal; }
 

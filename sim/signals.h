@@ -20,8 +20,23 @@ inline constexpr double kSquareHigh = 5.0;
 inline constexpr int kSamples = 125;      // points per channel in a record
 inline constexpr int kPointsPerDiv = 25;  // horizontal division
 inline constexpr int kUnitsPerDiv = 20;   // vertical division, in sample units
-inline constexpr int kSampleMin = 4;      // samples stay clear of the framing bytes
+inline constexpr int kSampleMin = 4;      // measured traces stay clear of the framing bytes
 inline constexpr int kSampleMax = 239;    // and of 240, which hides a trace segment
+
+// The link a record travels on decides which byte values its samples may take: USB
+// carries every value but the frame end (ETX, 0x03); on a serial line a frame start
+// (STX, 0x02) restarts the frame, so neither frame byte may stand inside a record.
+enum class Link { Usb, Serial };
+bool carriedInRecord(Link link, int byte);
+
+// What the samples show: the measured inputs within the screen (kSampleMin..kSampleMax),
+// or a sweep through every byte value the link carries, so that a program which takes a
+// sample byte for framing loses records at once.
+enum class Samples { Inputs, FullRange };
+// Sample `index` (0..2*kSamples-1, channel A then B) of the full-range sweep in record
+// `record`. Every record holds the lowest values (0x00, 0x01 and, on USB, 0x02) and all
+// but the few highest; two successive records together hold every value the link carries.
+int sweepSample(Link link, std::uint32_t record, int index);
 
 double voltsPerDiv(int code);    // sensitivity code 0..12
 double secondsPerDiv(int code);  // time-base code 0..20

@@ -125,9 +125,9 @@ UsbLink::Received UsbLink::receiveFrame() {
     ch.RxCnt = 0;
     ch.FrameDone = false;
     ch.RxOverflow = false;
-    // As on the serial line, a frame starts at its STX: noise before it is dropped
-    // (else it would shift the key and misroute the answer), and a second STX starts
-    // the frame again.
+    // The frame starts at its STX: noise before it is dropped (else it would shift the
+    // key and misroute the answer). From there every byte up to the ETX is the answer's,
+    // a 0x02 among them too: waveform samples take any value but the ETX.
     bool started = false;
     // Every useful report adds a byte, so a frame that fits needs at most this many.
     for (int reports = 0; reports <= ChannelState::RxBufSize; ++reports) {
@@ -139,11 +139,9 @@ UsbLink::Received UsbLink::receiveFrame() {
         const int data = std::min(inCount_ - 1, DataBytes);
         for (int i = 1; i <= data; ++i) {
             const std::uint8_t byte = inReport_[static_cast<size_t>(i)];
-            if (byte == STX) {
-                ch.RxCnt = 0;
+            if (!started) {
+                if (byte != STX) continue;
                 started = true;
-            } else if (!started) {
-                continue;
             }
             if (ch.RxCnt >= ChannelState::RxBufSize) return discardOverlong();
             ch.RxBuf[static_cast<size_t>(ch.RxCnt++)] = byte;

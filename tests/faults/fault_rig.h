@@ -36,6 +36,7 @@ struct FaultRig {
     explicit FaultRig(Transport t) : transport(t) {
         sim::InstrumentOptions o;
         o.manualClock = true;
+        o.samples = sim::Samples::FullRange;  // every byte value the link carries
         o.readingEveryStatus = true;  // every status poll while logging brings a point
         o.loggerRecords = 100;        // four full blocks, then 4 records and the end record
         o.lateMs = t == Transport::Pty ? SerialLateMs : HidLateMs;

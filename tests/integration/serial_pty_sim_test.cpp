@@ -90,10 +90,10 @@ TEST_F(SerialSim, SearchFindsTheInstrumentAtItsOwnRate) {
 }
 
 TEST_F(SerialSim, PacedWaveformRecordsArriveWhole) {
-    START_SIM_OR_SKIP({"--pace"});
+    START_SIM_OR_SKIP({"--pace", "--samples", "full"});  // every value the line carries in a record
     link(1, "9600");
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(waveformRecordArrived()) << "record " << i;
-    EXPECT_GE(waveformBytes, 290);
+    EXPECT_EQ(waveformBytes, 290);
     EXPECT_EQ(timeouts, 0);
 }
 

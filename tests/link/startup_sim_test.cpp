@@ -23,6 +23,7 @@ struct SimRig {
         sim::InstrumentOptions o;
         o.model = model;
         o.manualClock = true;
+        o.samples = sim::Samples::FullRange;
         return o;
     }
     static sim::SimHidOptions hidOptions(std::uint16_t product) {

@@ -205,6 +205,49 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AssemblyTest,
                                            AnswerCase{289, 4},  // a waveform record: five reports
                                            AnswerCase{601, 9}));  // fills RxBuf exactly
 
+// A waveform record's samples may take any value but the ETX; a 0x02 among them is
+// data, never the start of another frame.
+struct SampleCase {
+    const char* name;
+    std::vector<std::pair<int, std::uint8_t>> samples;  // record offset, value
+    QByteArray noise;                                   // bytes before the STX
+};
+
+class RecordSampleTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(RecordSampleTest, WholeRecordReachesTheWaveformHandler) {
+    const SampleCase& c = GetParam();
+    QByteArray record = QByteArray(1, '\x02') + "drs:00" + QByteArray(282, '0');
+    for (const auto& [offset, value] : c.samples) record[offset] = static_cast<char>(value);
+    const QByteArray answer = record + QByteArray(1, '\x03');
+    UsbRig rig;
+    int waveforms = 0;
+    QByteArray routed;
+    rig.ctx.channel->onWaveformFrame = [&] {
+        ++waveforms;
+        routed = QByteArray(reinterpret_cast<const char*>(rig.ctx.ch.RxBuf.data()), rig.ctx.ch.RxCnt);
+    };
+    rig.instrument([&](const QByteArray&) { return c.noise + answer; });
+    rig.ctx.usb->exchange("DRS??");
+    EXPECT_EQ(waveforms, 1);
+    EXPECT_EQ(routed, answer);
+    EXPECT_TRUE(rig.tokens.empty()) << "nothing of the record went to the token splitter";
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordSampleTest,
+    ::testing::Values(
+        SampleCase{"FirstSampleIsTwo", {{29, 0x02}}, {}},
+        SampleCase{"TwoAtTheEndOfTheFirstReport", {{63, 0x02}}, {}},
+        SampleCase{"TwoOpensTheSecondReport", {{64, 0x02}}, {}},
+        SampleCase{"TwosInARowAndEveryOtherLowValue",
+                   {{29, 0x00}, {30, 0x01}, {31, 0x02}, {32, 0x02}, {33, 0x04}, {153, 0x02}, {154, 0x02}, {278, 0xFF}},
+                   {}},
+        SampleCase{"LastSampleIsTwo", {{278, 0x02}}, {}},
+        SampleCase{"NoiseBeforeTheStxIsSkipped", {{29, 0x02}}, QByteArray("\x00\xff\x06x", 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UsbAssembly, BytesAfterTheEtxInAReportAreIgnored) {
     UsbRig rig;
     auto dev = rig.instrument([](const QByteArray&) { return framedText("sid:A") + QByteArray("\x02garbage"); });

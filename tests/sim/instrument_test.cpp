@@ -603,6 +603,61 @@ TEST(Waveform, SamplesAreClampedClearOfFramingBytesAnd240) {
     EXPECT_GT(atMax, 0);
 }
 
+// The full-range samples reach every byte value the link carries inside a record, and
+// no other: on USB all but the ETX, on serial all but STX and ETX.
+struct LinkRange {
+    const char* name;
+    Link link;
+    QSet<int> excluded;
+};
+
+class FullRangeSamples : public ::testing::TestWithParam<LinkRange> {};
+
+TEST_P(FullRangeSamples, TwoRecordsCarryEveryValueTheLinkCarriesAndNoOther) {
+    const LinkRange& c = GetParam();
+    InstrumentOptions o = quiet();
+    o.samples = Samples::FullRange;
+    o.link = c.link;
+    Instrument inst(o);
+    QSet<int> seen;
+    for (int r = 0; r < 4; ++r) {
+        const QByteArray f = inst.answer("DRS??");
+        ASSERT_EQ(f.size(), 290);
+        EXPECT_EQ(f.mid(1, 3), "drs");
+        QSet<int> inRecord;
+        for (int k = 29; k < 279; ++k) inRecord.insert(static_cast<unsigned char>(f[k]));
+        for (int v : c.excluded) EXPECT_FALSE(inRecord.contains(v)) << "record " << r << " holds " << v;
+        // Every record holds the low values a framer is most likely to trip over.
+        for (int v : {0x00, 0x01, 0x02, 0x04})
+            if (!c.excluded.contains(v)) EXPECT_TRUE(inRecord.contains(v)) << "record " << r << " lacks " << v;
+        seen += inRecord;
+    }
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(seen.contains(v), !c.excluded.contains(v)) << v;
+    for (int p = 0; p < 16; ++p) {
+        const QByteArray page = inst.answer("MEM" + QByteArray::number(p, 16).toUpper().rightJustified(2, '0'));
+        for (int k = 29; k < 279; ++k)
+            EXPECT_FALSE(c.excluded.contains(static_cast<unsigned char>(page[k]))) << "page " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, FullRangeSamples,
+                         ::testing::Values(LinkRange{"Usb", Link::Usb, {0x03}},
+                                           LinkRange{"Serial", Link::Serial, {0x02, 0x03}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Waveform, ASerialLinkBringsStoredPagesAndTheHeldSweepWithinItsValues) {
+    InstrumentOptions o = quiet();
+    o.samples = Samples::FullRange;
+    Instrument inst(o);  // made for USB: records hold 0x02
+    inst.answer("DHDon");
+    ASSERT_TRUE(inst.answer("DRS??").mid(29, 250).contains('\x02'));
+    inst.setLink(Link::Serial);
+    for (const QByteArray cmd : {"DRS??", "MEM00", "MEM0F"}) {
+        const QByteArray f = inst.answer(cmd);
+        EXPECT_FALSE(f.mid(1, 288).contains('\x02') || f.mid(1, 288).contains('\x03')) << cmd.constData();
+    }
+}
+
 TEST(Waveform, HoldNormalModeAndSingleShotKeepTheLastSweep) {
     InstrumentOptions o = quiet();
     o.waveNoise = 2;

@@ -13,7 +13,7 @@ namespace rovozo::test {
 namespace {
 
 struct ProgramReadsSim : ::testing::Test {
-    SimulatedProgram program{sim::test::quiet()};
+    SimulatedProgram program{fullRangeInstrument(sim::test::quiet())};
     FakeServices& fakes = program.fakes;
     sim::SimHidBus& bus = program.bus;
     AppContext& ctx = program.ctx;

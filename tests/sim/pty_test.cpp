@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -22,7 +23,7 @@ InstrumentOptions quiet() {
 }
 
 struct Served {
-    explicit Served(PtyOptions po = {}) : instrument(quiet()), server(instrument, po) {
+    explicit Served(PtyOptions po = {}, InstrumentOptions io = quiet()) : instrument(io), server(instrument, po) {
         QString error;
         opened = server.open(&error);
         EXPECT_TRUE(opened) << error.toStdString();
@@ -97,6 +98,37 @@ TEST(PtyServer, PacedAnswersAreTheSameBytes) {
     Instrument twin(quiet());
     ASSERT_TRUE(client.send("DRS??"));
     EXPECT_EQ(client.readFrame(), twin.answer("DRS??"));
+}
+
+// Samples over the whole range on the line: no record carries a frame byte, so the
+// one STX and the one ETX are the frame's own, and every other value gets through.
+QSet<int> sampleValuesOfTwoRecords(PtyClient& client) {
+    QSet<int> seen;
+    for (int r = 0; r < 2; ++r) {
+        client.send("DRS??");
+        const QByteArray f = client.readFrame();
+        EXPECT_EQ(f.size(), 290);
+        EXPECT_EQ(f.count('\x02'), 1);
+        EXPECT_EQ(f.count('\x03'), 1);
+        for (int k = 29; k < 279 && k < f.size(); ++k) seen.insert(static_cast<unsigned char>(f[k]));
+    }
+    return seen;
+}
+
+QSet<int> everyValueBut(std::initializer_list<int> excluded) {
+    QSet<int> s;
+    for (int v = 0; v < 256; ++v) s.insert(v);
+    for (int v : excluded) s.remove(v);
+    return s;
+}
+
+TEST(PtyServer, FullRangeSamplesNeverCarryAFrameByte) {
+    InstrumentOptions io = quiet();
+    io.samples = Samples::FullRange;  // made for USB; the server narrows it to the line's values
+    Served s({}, io);
+    ASSERT_TRUE(s.opened);
+    PtyClient client(s.server.slavePath());
+    EXPECT_EQ(sampleValuesOfTwoRecords(client), everyValueBut({0x02, 0x03}));
 }
 
 TEST(PtyServer, ByteLevelFaultsReachTheLine) {
@@ -205,6 +237,14 @@ TEST(SimProgram, PrintsThePtyFirstAndAnswersWithItsOptions) {
     EXPECT_EQ(last.mid(4 + 6 * 24 + 6, 8), "--EOD---");
 }
 
+TEST(SimProgram, FullRangeSamplesOnTheLine) {
+    REQUIRE_SIM_BINARY();
+    SimProcess sim({"--samples", "full"});
+    ASSERT_FALSE(sim.path.isEmpty());
+    PtyClient client(sim.path);
+    EXPECT_EQ(sampleValuesOfTwoRecords(client), everyValueBut({0x02, 0x03}));
+}
+
 TEST(SimProgram, ControlLinesInjectFaultsAndQuitEndsCleanly) {
     REQUIRE_SIM_BINARY();
     SimProcess sim({"--fault", "enq:1"});
@@ -270,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SimCli,
                                            CliCase{{"--baud", "1234"}, 2, "--baud must be"},
                                            CliCase{{"--records", "17001"}, 2, "--records must be"},
                                            CliCase{{"--fault", "sometimes"}, 2, "unknown fault"},
-                                           CliCase{{"--model", "TOOLONG7"}, 2, "--model"}));
+                                           CliCase{{"--model", "TOOLONG7"}, 2, "--model"},
+                                           CliCase{{"--samples", "ramp"}, 2, "--samples must be"}));
 
 }  // namespace

@@ -15,8 +15,15 @@
 
 namespace rovozo::test {
 
+// The virtual instrument as the USB tests meet it: waveform samples over every byte
+// value USB carries, so that a record the framing takes apart fails the test.
+inline sim::InstrumentOptions fullRangeInstrument(sim::InstrumentOptions o = {}) {
+    o.samples = sim::Samples::FullRange;
+    return o;
+}
+
 struct SimulatedProgram {
-    explicit SimulatedProgram(sim::InstrumentOptions instrument = {}, EventWait* wait = nullptr)
+    explicit SimulatedProgram(sim::InstrumentOptions instrument = fullRangeInstrument(), EventWait* wait = nullptr)
         : bus(instrument), ctx(services(wait)) {
         ctx.link.ComPort = "0";
         ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
