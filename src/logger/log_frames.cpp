@@ -58,33 +58,46 @@ void LogFrames::ensureRowExists(int r) {
     if (g.rows() <= r) g.setRows(r + 1);
 }
 
-void LogFrames::growAndScroll(int r) {
-    Grid& g = ctx_.form.grdLog;
-    // Rows already below r (a loaded log, say) are kept: the grid only grows.
-    if (g.rows() < r + 3) g.setRows(r + 3);
-    if (g.topRow() + 1 < g.rows()) g.setTopRow(g.topRow() + 1);
-}
-
 void LogFrames::markEnd() {
     ctx_.log.LogEnd = true;
     ctx_.form.cmdLoad[1].setEnabled(true);
     ctx_.beep();
 }
 
-bool LogFrames::writeRow(const QString& number, const QString& time, const QString& reading) {
+int LogFrames::placeRow(const QString& number, const QString& time, const QString& reading, bool follow,
+                        bool& grown) {
     const int r = currentRow();
-    if (r >= RowLimit) return false;
+    if (r >= RowLimit) {
+        // The grid is full: every row so far is kept and the log ends here.
+        if (!ctx_.log.LogEnd) markEnd();
+        return -1;
+    }
     Grid& g = ctx_.form.grdLog;
     ensureRowExists(r);
     g.setTextMatrix(r, 0, number);
     g.setTextMatrix(r, 1, time);
     g.setTextMatrix(r, 2, reading);
-    if (r > 10) {
-        growAndScroll(r);
-        g.refresh();
+    if (follow && r > 10) {
+        // Rows already below (a loaded log, say) are kept: the grid only grows.
+        if (g.rows() < r + 3) g.setRows(r + 3);
+        if (g.topRow() + 1 < g.rows()) g.setTopRow(g.topRow() + 1);
+        grown = true;
     }
     ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
-    return true;
+    return r;
+}
+
+bool LogFrames::writeRow(const QString& number, const QString& time, const QString& reading) {
+    bool grown = false;
+    const bool written = placeRow(number, time, reading, true, grown) >= 0;
+    if (grown) ctx_.form.grdLog.refresh();
+    return written;
+}
+
+void LogFrames::writeMarker(const QString& text) {
+    const int r = currentRow();
+    ensureRowExists(r);
+    ctx_.form.grdLog.setTextMatrix(r, 1, text);
 }
 
 void LogFrames::dspLog() {
@@ -98,36 +111,22 @@ void LogFrames::dspLog() {
     if (end <= DataStart) return;
     const int records = (end - DataStart) / RecordLength;
 
-    Grid& g = ctx_.form.grdLog;
     bool grown = false;
     for (int i = 0; i < records; ++i) {
-        const int r = currentRow();
-        if (r >= RowLimit) {
-            // The grid is full: the transfer ends here, every row so far is kept.
-            markEnd();
-            break;
-        }
         const std::uint8_t* rec = ch.RxBuf.data() + DataStart + i * RecordLength;
-        ensureRowExists(r);
-        g.setTextMatrix(r, 0, codepage::decode(rec, 5));
         const QString time = codepage::decode(rec + 6, 8);
-        g.setTextMatrix(r, 1, time);
-        g.setTextMatrix(r, 2, codepage::decode(rec + 15, 8));
-        if (time.trimmed() == EndMarker) {
-            ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+        const bool endRecord = time.trimmed() == EndMarker;
+        const int r = placeRow(codepage::decode(rec, 5), time, codepage::decode(rec + 15, 8), !endRecord, grown);
+        if (r < 0) break;  // the grid is full
+        if (endRecord) {
             markEnd();
             break;
         }
-        g.setTextMatrix(r, 3, remarkFor(rec[21], rec[22]));
-        if (r > 10) {
-            growAndScroll(r);
-            grown = true;
-        }
-        ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+        ctx_.form.grdLog.setTextMatrix(r, 3, remarkFor(rec[21], rec[22]));
     }
     // One repaint per block: the view shows the block's last state either way, and a
     // repaint per row would make a long recall quadratic in a view that redraws all.
-    if (grown) g.refresh();
+    if (grown) ctx_.form.grdLog.refresh();
 }
 
 }  // namespace rovozo

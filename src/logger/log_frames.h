@@ -1,7 +1,8 @@
 #pragma once
-// Logger blocks into the log grid, and the grid's row rules shared with the live
-// logger rows. The grid (form.grdLog) is the log: cells hold the texts exactly as
-// the instrument sent them; nothing here parses a reading.
+// Logger blocks into the log grid, and the one row rule for logged readings that the
+// recall's blocks and the live rows of the "drt" reply share. The grid (form.grdLog)
+// is the log: cells hold the texts exactly as the instrument sent them; nothing here
+// parses a reading.
 #include <QString>
 
 #include <array>
@@ -25,17 +26,23 @@ public:
 
     explicit LogFrames(AppContext& ctx);
 
-    // Appends the records of the "lgd" frame in ctx.ch.RxBuf/RxCnt to the grid.
-    // Whole 24-character records only: a short trailing part is dropped. At the end
-    // record, or when the grid is full (RowLimit), sets LogEnd, enables cmdLoad(1),
-    // beeps and ignores the rest. Never sends, never throws on frame content.
+    // Appends the records of the "lgd" frame in ctx.ch.RxBuf/RxCnt to the grid by the
+    // row rule, each with its remark. Whole 24-character records only: a short
+    // trailing part is dropped. The end record is written without a remark and ends
+    // the block (LogEnd, cmdLoad(1) enabled, a beep); so does a full grid. Never
+    // sends, never throws on frame content.
     void dspLog();
 
-    // The live-row rule: writes the three texts into columns 0..2 of row LogRow,
-    // grows the grid to LogRow + 3 rows and scrolls it one row when LogRow > 10,
-    // repaints, and advances LogRow. Returns false (and writes nothing) when the
-    // grid is full.
+    // The row rule: writes the three texts into columns 0..2 of row LogRow (row 1 when
+    // LogRow points at the heading row or above it), and when that row is above 10
+    // grows the grid to keep two empty rows below it (never shrinking it) and moves
+    // the view down one row; then advances LogRow. A full grid (LogRow at RowLimit)
+    // takes no row and returns false: the log ends there, as at the end record, once.
     bool writeRow(const QString& number, const QString& time, const QString& reading);
+
+    // Writes an end marker into column 1 of row LogRow without advancing LogRow; the
+    // row is made when the grid is shorter, and the heading row is never written.
+    void writeMarker(const QString& text);
 
     // Writes the headings into row 0.
     void writeHeadings();
@@ -48,8 +55,9 @@ private:
     // Row LogRow as a valid data row (never the heading row).
     int currentRow() const;
     void ensureRowExists(int r);
-    // Grow to r + 3 rows (never shrinking rows already there) and follow by one row.
-    void growAndScroll(int r);
+    // The row rule without the repaint; `follow` false leaves the grid's size and
+    // view alone (the end record). Returns the row written, or -1 for a full grid.
+    int placeRow(const QString& number, const QString& time, const QString& reading, bool follow, bool& grown);
     void markEnd();
 
     AppContext& ctx_;

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "logger/log_frames.h"
 
 namespace rovozo {
 
@@ -145,12 +146,7 @@ void Sampling::poll() {
     log.DrtReady = false;
     ctx_.channel->sendCmd("DRT??");
     if (!log.LogEnd) return;
-    auto& grid = f.grdLog;
-    const int row = log.LogRow;
-    if (row >= 0 && grid.cols() > 1) {
-        if (row >= grid.rows()) grid.setRows(row + 1);  // the marker row is never lost
-        grid.setTextMatrix(row, 1, "--EOD--");
-    }
+    ctx_.logFrames->writeMarker("--EOD--");
     f.cmdLoad[1].setEnabled(true);
 }
 

@@ -1,9 +1,6 @@
 // Meter, logger and status replies: "drm" "dps" "drp" "drt" "drg" "sts".
-#include <algorithm>
-#include <cstdint>
-#include <limits>
-
 #include "app/app_context.h"
+#include "logger/log_frames.h"
 #include "logger/trend_plot.h"
 #include "replies/reply_interpreter.h"
 #include "replies/token_fields.h"
@@ -21,7 +18,6 @@ constexpr int MeterTab = 1;
 enum Mode { DataLogger = 0, Record = 1, Relative = 2, Compare = 3, Trend = 4 };
 
 constexpr int LastTrendPoint = 119;
-constexpr std::int16_t MaxLogRow = std::numeric_limits<std::int16_t>::max();
 
 struct Field {
     int first, length;
@@ -110,20 +106,10 @@ void ReplyInterpreter::trendPoint(QStringView token) {
 }
 
 void ReplyInterpreter::logRow(QStringView token) {
-    auto& grid = ctx_.form.grdLog;
-    const int row = ctx_.log.LogRow;
-    grid.setTextMatrix(row, 0, field(token, 5, 5).toString());
-    grid.setTextMatrix(row, 1, field(token, 10, 8).toString());
-    grid.setTextMatrix(row, 2, field(token, 18, 8).toString());
-    if (row > 10) {
-        // LogRow is 16-bit: at its limit the grid stops growing and the last row is
-        // rewritten by later readings instead of wrapping to a negative row.
-        if (row + 3 > MaxLogRow) throw tokens::TokenError("log row count overflow");
-        grid.setRows(row + 3);
-        grid.refresh();
-        grid.setTopRow(std::min(grid.topRow() + 1, grid.rows() - 1));
-    }
-    ctx_.log.LogRow = static_cast<std::int16_t>(row + 1);
+    // The recall's row rule; a full grid takes no row (the log ends there).
+    if (!ctx_.logFrames->writeRow(field(token, 5, 5).toString(), field(token, 10, 8).toString(),
+                                  field(token, 18, 8).toString()))
+        throw tokens::TokenError("log grid full");
 }
 
 void ReplyInterpreter::meterRange(int code) {
@@ -149,12 +135,7 @@ void ReplyInterpreter::status(int code) {
     auto& log = ctx_.log;
     if (!(code & 0x10)) {
         if (f.chkLog1.caption() == QLatin1String("Stop")) {
-            // The end of the log is data: make room for its marker rather than lose it.
-            auto& grid = f.grdLog;
-            if (log.LogRow >= 1) {
-                if (log.LogRow >= grid.rows()) grid.setRows(log.LogRow + 1);
-                grid.setTextMatrix(log.LogRow, 1, QStringLiteral("--EOD---"));
-            }
+            ctx_.logFrames->writeMarker(LogFrames::EndMarker);
             if (log.LogEnd) f.cmdLoad[1].setEnabled(true);
             log.LogEnd = true;
             ctx_.beep();

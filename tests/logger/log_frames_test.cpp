@@ -83,37 +83,139 @@ TEST_F(LogFramesTest, UnitSymbolsAreShownThroughTheCodePage) {
     EXPECT_EQ(cell(1, 2), QString::fromUtf8("12.34\u00B5V "));
 }
 
-struct GrowthCase {
-    int row;
-    int rowsAfter;
-    int topAfter;
+// One row rule for the recall's blocks and the live "drt" rows: both reach the grid
+// through the command channel, as the instrument's answers do.
+enum class Writer { Recall, Live };
+
+struct RowCase {
+    const char* name;
+    int logRow;        // LogRow before the reading
+    int gridRows;      // the grid's row count before it
+    int rowWritten;    // -1: the grid is full and takes no row
+    int rowsAfter, topAfter;
 };
 
-class GrowthTest : public ::testing::TestWithParam<GrowthCase>, public LoggerFixture {};
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(GrowthTest, BlockRowAboveTenGrowsAndScrollsByOne) {
-    ctx.log.LogRow = static_cast<std::int16_t>(GetParam().row);
+constexpr int Limit = LogFrames::RowLimit;
+
+class RowRuleTest : public ::testing::TestWithParam<std::tuple<Writer, RowCase>>, public LoggerFixture {};
+
+TEST_P(RowRuleTest, RecallAndLiveRowsShareOneRule) {
+    const auto [writer, c] = GetParam();
+    const QByteArray number = "00007", time = "12:00:07", value = "001.234V";
+    port.answer = [&](const QString& cmd) -> QByteArray {
+        if (cmd == "DPC03") return lgd(record(number, time, value));
+        if (cmd == "DRT??") return frame("drt:" + number + time + value);
+        return {};
+    };
+    selectMode(LoggerModes::DataLogger);
+    f.SSTab1.setTab(1);
+    f.panTrd.setVisible(false);
+    f.grdLog.setRows(c.gridRows);
+    f.grdLog.setTextMatrix(c.gridRows - 1, 0, "last");  // a row below, from a loaded log
     f.grdLog.setTopRow(1);
-    dspLog(lgd(reading(7)));
-    EXPECT_EQ(cell(GetParam().row, 0), "00007");
-    EXPECT_EQ(f.grdLog.rows(), GetParam().rowsAfter);
-    EXPECT_EQ(f.grdLog.topRow(), GetParam().topAfter);
-    EXPECT_EQ(ctx.log.LogRow, GetParam().row + 1);
+    ctx.logFrames->writeHeadings();
+    f.cmdLoad[1].setEnabled(false);
+    ctx.log.LogRow = static_cast<std::int16_t>(c.logRow);
+
+    ctx.channel->sendCmd(writer == Writer::Recall ? "DPC03" : "DRT??");
+
+    if (c.rowWritten >= 0) {
+        EXPECT_EQ(cell(c.rowWritten, 0), "00007");
+        EXPECT_EQ(cell(c.rowWritten, 1), "12:00:07");
+        EXPECT_EQ(cell(c.rowWritten, 2), "001.234V");
+        EXPECT_EQ(cell(c.rowWritten, 3), writer == Writer::Recall ? "DCV or ACV" : "");
+        EXPECT_EQ(ctx.log.LogRow, c.rowWritten + 1);
+        EXPECT_FALSE(ctx.log.LogEnd);
+        EXPECT_EQ(fakes.beeper.count, 0);
+    } else {
+        // A full grid keeps every row and ends the log, once.
+        EXPECT_EQ(ctx.log.LogRow, c.logRow);
+        EXPECT_TRUE(ctx.log.LogEnd);
+        EXPECT_TRUE(f.cmdLoad[1].enabled());
+        EXPECT_EQ(fakes.beeper.count, 1);
+        ctx.channel->sendCmd(writer == Writer::Recall ? "DPC03" : "DRT??");
+        EXPECT_EQ(fakes.beeper.count, 1);
+        EXPECT_EQ(ctx.log.LogRow, c.logRow);
+    }
+    EXPECT_EQ(f.grdLog.rows(), c.rowsAfter);
+    EXPECT_EQ(f.grdLog.topRow(), c.topAfter);
+    EXPECT_EQ(cell(0, 0), "  R/No");
+    if (c.rowWritten != c.gridRows - 1) {
+        EXPECT_EQ(cell(c.gridRows - 1, 0), "last");
+    }
 }
 
-TEST_P(GrowthTest, LiveRowFollowsTheSameRule) {
-    ctx.log.LogRow = static_cast<std::int16_t>(GetParam().row);
-    f.grdLog.setTopRow(1);
-    EXPECT_TRUE(ctx.logFrames->writeRow("00007", "12:00:07", "01.000V "));
-    EXPECT_EQ(cell(GetParam().row, 1), "12:00:07");
-    EXPECT_EQ(cell(GetParam().row, 3), "");
-    EXPECT_EQ(f.grdLog.rows(), GetParam().rowsAfter);
-    EXPECT_EQ(f.grdLog.topRow(), GetParam().topAfter);
-    EXPECT_EQ(ctx.log.LogRow, GetParam().row + 1);
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowRuleTest,
+    ::testing::Combine(
+        ::testing::Values(Writer::Recall, Writer::Live),
+        ::testing::Values(RowCase{"First", 1, 13, 1, 13, 1}, RowCase{"Tenth", 10, 13, 10, 13, 1},
+                          RowCase{"EleventhGrowsAndScrolls", 11, 13, 11, 14, 2},
+                          RowCase{"Twelfth", 12, 13, 12, 15, 2},
+                          RowCase{"BeyondTheGridGrowsToIt", 40, 13, 40, 43, 2},
+                          RowCase{"LongerGridIsNeverShrunk", 20, 40, 20, 40, 2},
+                          RowCase{"HeadingRowIsNeverWritten", 0, 13, 1, 13, 1},
+                          RowCase{"NegativeRowStartsAtOne", -7, 13, 1, 13, 1},
+                          RowCase{"LastRowBeforeTheLimit", Limit - 1, Limit, Limit - 1, Limit + 2, 2},
+                          RowCase{"FullGrid", Limit, Limit + 2, -1, Limit + 2, 1})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == Writer::Recall ? "Recall_" : "Live_") +
+               std::get<1>(info.param).name;
+    });
+
+// The end markers of a live log, written where the next reading would go without
+// taking its row: by the status that reports the log stopped, and by the poll that
+// fetched the last reading after it.
+enum class MarkerSource { Status, Poll };
+
+struct MarkerCase {
+    const char* name;
+    int logRow;
+    int markedRow;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class EndMarkerRowTest : public ::testing::TestWithParam<std::tuple<MarkerSource, MarkerCase>>,
+                         public LoggerFixture {};
+
+TEST_P(EndMarkerRowTest, MarkerGoesToLogRowAndNeverToTheHeadings) {
+    const auto [source, c] = GetParam();
+    port.answer = [](const QString& cmd) { return cmd == "STS??" ? frame("sts:00") : ack(); };
+    selectMode(LoggerModes::DataLogger);
+    f.SSTab1.setTab(1);
+    ctx.logFrames->writeHeadings();
+    ctx.log.LogRow = static_cast<std::int16_t>(c.logRow);
+    QString marker;
+    if (source == MarkerSource::Status) {
+        f.chkLog1.setCaption("Stop");
+        ctx.channel->sendCmd("STS??");
+        marker = "--EOD---";
+    } else {
+        ctx.sampling->cmdStart_Click();
+        ctx.log.DrtReady = true;
+        ctx.log.LogEnd = true;
+        f.tmrInt.tick();
+        marker = "--EOD--";
+    }
+    ASSERT_GT(f.grdLog.rows(), c.markedRow);
+    EXPECT_EQ(cell(c.markedRow, 1), marker);
+    EXPECT_EQ(ctx.log.LogRow, c.logRow);
+    EXPECT_TRUE(ctx.log.LogEnd);
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(cell(0, col), LogFrames::headings()[col]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GrowthTest,
-                         ::testing::Values(GrowthCase{10, 13, 1}, GrowthCase{11, 14, 2}, GrowthCase{12, 15, 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EndMarkerRowTest,
+    ::testing::Combine(::testing::Values(MarkerSource::Status, MarkerSource::Poll),
+                       ::testing::Values(MarkerCase{"InsideTheGrid", 3, 3}, MarkerCase{"BeyondTheGrid", 20, 20},
+                                         MarkerCase{"HeadingRow", 0, 1}, MarkerCase{"NegativeRow", -4, 1})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == MarkerSource::Status ? "Status_" : "Poll_") +
+               std::get<1>(info.param).name;
+    });
 
 TEST_F(LogFramesTest, BlocksAppendBelowKeepTwoEmptyRowsAndFollowTheNewest) {
     for (int b = 0; b < 3; ++b) dspLog(block(1 + 8 * b, 8));
@@ -122,15 +224,6 @@ TEST_F(LogFramesTest, BlocksAppendBelowKeepTwoEmptyRowsAndFollowTheNewest) {
     EXPECT_EQ(f.grdLog.topRow(), 14);  // one row per reading after row 10
     EXPECT_EQ(cell(9, 0), "00009");    // the second block went below the first
     EXPECT_EQ(cell(24, 0), "00024");
-}
-
-TEST_F(LogFramesTest, GrowingNeverDropsRowsAlreadyBelow) {
-    f.grdLog.setRows(40);
-    f.grdLog.setTextMatrix(39, 0, "kept");
-    ctx.log.LogRow = 20;
-    dspLog(lgd(reading(20)));
-    EXPECT_EQ(f.grdLog.rows(), 40);
-    EXPECT_EQ(cell(39, 0), "kept");
 }
 
 TEST_F(LogFramesTest, PartialTrailingRecordIsDropped) {
@@ -163,30 +256,14 @@ TEST_F(LogFramesTest, CountBeyondTheBufferReadsOnlyTheBuffer) {
     EXPECT_EQ(ctx.log.LogRow, 1 + (600 - 5) / 24);
 }
 
-TEST_F(LogFramesTest, HeadingRowIsNeverOverwritten) {
-    ctx.log.LogRow = 0;
-    dspLog(lgd(reading(1)));
-    EXPECT_EQ(cell(0, 0), "  R/No");
-    EXPECT_EQ(cell(1, 0), "00001");
-    EXPECT_EQ(ctx.log.LogRow, 2);
-}
-
-TEST_F(LogFramesTest, FullGridEndsTheTransferWithoutOverflow) {
-    constexpr int limit = LogFrames::RowLimit;
-    ctx.log.LogRow = static_cast<std::int16_t>(limit - 1);
+TEST_F(LogFramesTest, BlockReachingTheLimitKeepsItsRowsUpToItAndEnds) {
+    ctx.log.LogRow = static_cast<std::int16_t>(LogFrames::RowLimit - 1);
     dspLog(block(1, 3));
-    EXPECT_EQ(cell(limit - 1, 0), "00001");
-    EXPECT_EQ(ctx.log.LogRow, limit);
+    EXPECT_EQ(cell(LogFrames::RowLimit - 1, 0), "00001");
+    EXPECT_EQ(ctx.log.LogRow, LogFrames::RowLimit);
     EXPECT_TRUE(ctx.log.LogEnd);
     EXPECT_TRUE(f.cmdLoad[1].enabled());
     EXPECT_LE(f.grdLog.rows(), 32767);
-    EXPECT_FALSE(ctx.logFrames->writeRow("1", "2", "3"));
-    EXPECT_EQ(ctx.log.LogRow, limit);
-    // A further block cannot push LogRow past its 16-bit range either.
-    ctx.log.LogEnd = false;
-    dspLog(block(4, 24));
-    EXPECT_EQ(ctx.log.LogRow, limit);
-    EXPECT_GT(ctx.log.LogRow, 0);
 }
 
 TEST_F(LogFramesTest, GridClickBeeps) {

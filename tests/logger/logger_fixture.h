@@ -16,6 +16,7 @@
 #include "logger/logger_control.h"
 #include "logger/logger_modes.h"
 #include "logger/meter_controls.h"
+#include "logger/sampling.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
 #include "replies/label_tables.h"

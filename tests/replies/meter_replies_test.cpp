@@ -249,61 +249,15 @@ TEST_F(TrendPoints, IndexFieldIsANumberWithBlanksIgnored) {
 }
 
 // ---- logger rows ------------------------------------------------------------------
+// The row rule itself is shared with the recall and tested there (tests/logger).
 
-struct LogRowCase {
-    int logRow;
-    int rowsAfter;
-    int topAfter;
-};
-
-class LogRows : public ReplyTest, public ::testing::WithParamInterface<LogRowCase> {};
-
-TEST_P(LogRows, WriteAtLogRowGrowAndScrollAboveTen) {
-    const auto& c = GetParam();
-    meterMode(0);
-    f.panTrd.setVisible(false);
-    if (c.logRow >= f.grdLog.rows()) f.grdLog.setRows(c.logRow + 2);
-    f.grdLog.setTopRow(1);
-    ctx.log.LogRow = static_cast<std::int16_t>(c.logRow);
-    token("drt:0001112:00:01 1.234mVxx");
-    EXPECT_EQ(f.grdLog.textMatrix(c.logRow, 0), "00011");
-    EXPECT_EQ(f.grdLog.textMatrix(c.logRow, 1), "12:00:01");
-    EXPECT_EQ(f.grdLog.textMatrix(c.logRow, 2), " 1.234mV");
-    EXPECT_EQ(f.grdLog.textMatrix(c.logRow, 3), QString());
-    EXPECT_EQ(f.grdLog.rows(), c.rowsAfter);
-    EXPECT_EQ(f.grdLog.topRow(), c.topAfter);
-    EXPECT_EQ(ctx.log.LogRow, c.logRow + 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, LogRows,
-                         ::testing::Values(LogRowCase{1, 13, 1}, LogRowCase{10, 13, 1}, LogRowCase{11, 14, 2},
-                                           LogRowCase{12, 15, 2}, LogRowCase{40, 43, 2}),
-                         [](const auto& info) { return "LogRow" + std::to_string(info.param.logRow); });
-
-TEST_F(ReplyTest, LogRowShortTokenAndRowOutsideTheGrid) {
+TEST_F(ReplyTest, LogRowFieldsClipToAShortToken) {
     meterMode(0);
     ctx.log.LogRow = 1;
     token("drt:12" + Etx);
     EXPECT_EQ(f.grdLog.textMatrix(1, 0), "12" + Etx);
     EXPECT_EQ(f.grdLog.textMatrix(1, 1), QString());
     EXPECT_EQ(ctx.log.LogRow, 2);
-    ctx.log.LogRow = 500;  // no such row: nothing written, LogRow kept
-    token("drt:0001112:00:01 1.234mV");
-    EXPECT_EQ(ctx.log.LogRow, 500);
-    EXPECT_EQ(f.grdLog.rows(), 13);
-}
-
-TEST_F(ReplyTest, LogRowStopsGrowingAtTheSixteenBitLimit) {
-    meterMode(0);
-    f.grdLog.setRows(32767);
-    ctx.log.LogRow = 32764;
-    token("drt:32764");
-    EXPECT_EQ(ctx.log.LogRow, 32765);
-    EXPECT_EQ(f.grdLog.rows(), 32767);
-    token("drt:32765");
-    token("drt:32766");
-    EXPECT_EQ(f.grdLog.textMatrix(32765, 0), "32766");  // the last row is rewritten
-    EXPECT_EQ(ctx.log.LogRow, 32765);
 }
 
 // ---- meter range and status --------------------------------------------------------
@@ -397,16 +351,6 @@ TEST_F(ReplyTest, StsStoppedWhileShownStoppedChangesNothingElse) {
     EXPECT_FALSE(ctx.log.LogEnd);
     EXPECT_EQ(f.grdLog.textMatrix(2, 1), QString());
     EXPECT_EQ(fakes.beeper.count, 0);
-}
-
-TEST_F(ReplyTest, StsEndMarkerBeyondTheGridGrowsItRatherThanLoseTheEnd) {
-    meterMode(0);
-    f.chkLog1.setCaption("Stop");
-    ctx.log.LogRow = 20;
-    token("sts:00");
-    EXPECT_EQ(f.grdLog.textMatrix(20, 1), "--EOD---");
-    EXPECT_TRUE(ctx.log.LogEnd);
-    EXPECT_EQ(f.chkLog1.caption(), "Start");
 }
 
 // ---- identity ---------------------------------------------------------------------

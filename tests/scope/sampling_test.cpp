@@ -221,16 +221,6 @@ TEST_F(SamplingTest, EndOfLoggingWritesTheMarkerAndEnablesLoad) {
     EXPECT_TRUE(f.cmdLoad[1].enabled());
 }
 
-TEST_F(SamplingTest, EndMarkerBeyondTheGridGrowsIt) {
-    f.cmdStart.click();
-    fx.ctx->log.DrtReady = true;
-    fx.ctx->log.LogEnd = true;
-    fx.ctx->log.LogRow = static_cast<std::int16_t>(f.grdLog.rows() + 2);
-    tick();
-    ASSERT_GT(f.grdLog.rows(), fx.ctx->log.LogRow);
-    EXPECT_EQ(f.grdLog.textMatrix(fx.ctx->log.LogRow, 1), "--EOD--");
-}
-
 struct SkipCase {
     const char* name;
     bool memoryLoad;
