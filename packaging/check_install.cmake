@@ -10,12 +10,35 @@ foreach(f usr/bin/rovozo usr/bin/rovozo-sim usr/bin/rovozo-cli
           usr/share/applications/org.rovozo.rovozo.desktop
           usr/share/metainfo/org.rovozo.rovozo.metainfo.xml
           usr/share/icons/hicolor/scalable/apps/rovozo.svg
-          usr/share/man/man1/rovozo.1 usr/share/man/man1/rovozo-sim.1 usr/share/man/man1/rovozo-cli.1
+          usr/share/icons/hicolor/16x16/apps/rovozo.png usr/share/icons/hicolor/256x256/apps/rovozo.png
+          usr/share/man/man1/rovozo.1.gz usr/share/man/man1/rovozo-sim.1.gz usr/share/man/man1/rovozo-cli.1.gz
+          usr/share/doc/rovozo/copyright usr/share/doc/rovozo/changelog.gz
           usr/lib/udev/rules.d/70-rovozo.rules)
   if(NOT EXISTS ${dest}/${f})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
+# The installed tree as the desktop reads it: the AppStream file with its desktop entry and icon.
+find_program(APPSTREAMCLI appstreamcli)
+if(APPSTREAMCLI)
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${dest}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "appstreamcli validate-tree failed (${rc}): ${out}${err}")
+  endif()
+endif()
+# Every manual page is read by man without a warning.
+find_program(MAN man)
+if(MAN)
+  foreach(page rovozo rovozo-sim rovozo-cli)
+    execute_process(COMMAND ${MAN} --warnings -E UTF-8 -l ${dest}/usr/share/man/man1/${page}.1.gz
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR err)
+      message(FATAL_ERROR "man ${page}.1 (${rc}): ${err}")
+    endif()
+  endforeach()
+endif()
+
 foreach(prog rovozo rovozo-sim rovozo-cli)
   execute_process(COMMAND ${dest}/usr/bin/${prog} --version
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

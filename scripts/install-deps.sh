@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libhidapi-dev libfreexl-dev libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  xvfb xauth imagemagick desktop-file-utils appstream
+  xvfb xauth x11-utils imagemagick desktop-file-utils appstream lintian
   python3 python3-xlrd python3-xlwt poppler-utils
   fonts-dejavu-core
 )

@@ -17,7 +17,7 @@ namespace rovozo {
 
 // The name of the installed desktop entry without ".desktop"; the window reports it to the
 // desktop so that its windows group with the launcher.
-inline constexpr char DesktopId[] = "org.rovozo.rovozo";
+inline constexpr char DesktopId[] = ROVOZO_DESKTOP_ID;
 
 struct ProgramFolder {
     QString path;   // empty when no usable folder was found

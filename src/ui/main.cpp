@@ -20,6 +20,7 @@
 #include "platform/screen_grabber.h"
 #include "platform/timer_binding.h"
 #include "ui/capture_view.h"
+#include "ui/desktop_identity.h"
 #include "ui/main_window.h"
 #include "ui/qt_services.h"
 #include "ui/run_options.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    ui::applyDesktopIdentity();
 
     const ProgramFolder folder = programFolder(app.arguments());
     if (folder.path.isEmpty()) {
