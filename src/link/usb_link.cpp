@@ -71,9 +71,18 @@ void UsbLink::ReadReport() {
         return;
     }
     // Time-out or failure: the handle is of no further use either way.
+    if (n == 0) {
+        timedOut();
+        return;
+    }
     CloseHid();
     ctx_.form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
-    if (n == 0) ctx_.beep();
+}
+
+void UsbLink::timedOut() {
+    CloseHid();
+    ctx_.form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
+    ctx_.beep();
 }
 
 void UsbLink::drainStaleInput() {
@@ -143,7 +152,7 @@ UsbLink::Received UsbLink::receiveFrame() {
                 if (byte != STX) continue;
                 started = true;
             }
-            if (ch.RxCnt >= ChannelState::RxBufSize) return discardOverlong();
+            if (ch.RxCnt >= ChannelState::RxBufSize) return overlong();
             ch.RxBuf[static_cast<size_t>(ch.RxCnt++)] = byte;
             if (byte == ETX) {
                 ch.FrameDone = true;
@@ -154,16 +163,20 @@ UsbLink::Received UsbLink::receiveFrame() {
         std::fill(ch.OutReport.begin() + 1, ch.OutReport.begin() + DataBytes, 0);
         WriteReport();  // a failed request shows as the next read's time-out
     }
-    return discardOverlong();
+    return overlong();
 }
 
-UsbLink::Received UsbLink::discardOverlong() {
+UsbLink::Received UsbLink::overlong() {
     // No more requests: the instrument sends the next report only when asked, so the
-    // rest of the answer is never sent and the next exchange starts clean.
+    // rest of the answer is never sent. The answer is lost, and the exchange ends as
+    // one whose answer never came: on the serial line too an overlong answer is a
+    // failed exchange, not a silent success.
     ctx_.ch.RxOverflow = true;
     ctx_.ch.RxCnt = 0;
     ctx_.ch.FrameDone = false;
-    return Received::Discarded;
+    timedOut();
+    ctx_.startup->usbLost();
+    return Received::Lost;
 }
 
 void UsbLink::exchange(const QString& cmd) {
@@ -180,10 +193,9 @@ void UsbLink::exchange(const QString& cmd) {
     if (!sendFrame(cmd)) return;
     setLamp(0, colors::White);
     setLamp(1, colors::Green);
-    const Received r = receiveFrame();
-    if (r == Received::Lost) return;
+    if (receiveFrame() == Received::Lost) return;
     setLamp(1, colors::White);
-    if (r == Received::Frame) ctx_.channel->procRxd();
+    ctx_.channel->procRxd();
 }
 
 }  // namespace rovozo

@@ -46,16 +46,18 @@ public:
 
     // One exchange of cmd over USB, from opening the device if needed to routing the
     // answer with procRxd. A failed exchange runs usbLost and routes nothing. An answer
-    // that would not fit RxBuf is discarded: RxOverflow set, RxCnt 0, nothing routed.
+    // that would not fit RxBuf fails the exchange as a read time-out does (handle
+    // closed, "Disconnected", beep, usbLost), with RxOverflow set and RxCnt 0.
     void exchange(const QString& cmd);
 
 private:
-    enum class Received { Frame, Lost, Discarded };
+    enum class Received { Frame, Lost };
+    void timedOut();
     void drainStaleInput();
     void setLamp(int index, unsigned color);
     bool sendFrame(const QString& cmd);
     Received receiveFrame();
-    Received discardOverlong();
+    Received overlong();
 
     AppContext& ctx_;
     std::unique_ptr<HidDevice> device_;

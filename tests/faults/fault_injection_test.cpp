@@ -253,7 +253,6 @@ LoggerControl::RecallEnd recallEnd(const Case& c) {
     if (c.told != Told::Nothing) return End::LinkLost;
     switch (c.fault) {
     case Fault::Enq: return End::Refused;
-    case Fault::Overlong: return End::NoData;  // USB: the block is discarded
     default: return End::EndOfData;
     }
 }
@@ -422,9 +421,9 @@ std::vector<Case> cases() {
             // Later than the 6000 ms read limit.
             {Transport::Hid, e, Fault::Late, Told::Usb, Effect::NotShown},
             {Transport::Hid, e, Fault::Twice, Told::Nothing, Effect::Shown},
-            // USB asks for each report: the answer is dropped without asking for the
-            // rest, and the link stays up. A recall stops with the rows it has.
-            {Transport::Hid, e, Fault::Overlong, Told::Nothing, Effect::NotShown},
+            // As on serial: the answer is dropped (without asking for the rest) and
+            // the exchange fails as a time-out does. A recall stops with the rows it has.
+            {Transport::Hid, e, Fault::Overlong, Told::Usb, Effect::NotShown},
             oneReport ? Case{Transport::Hid, e, Fault::Unplug, Told::UsbOnNext, Effect::Shown}
                       : Case{Transport::Hid, e, Fault::Unplug, Told::Usb, Effect::NotShown},
         };

@@ -144,8 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkFaultCase{Transport::Hid, sim::Fault::Enq, {}, true},
         LinkFaultCase{Transport::Hid, sim::Fault::GarbageBeforeStx, {}, true},
         LinkFaultCase{Transport::Hid, sim::Fault::Twice, {}, true},
-        // An answer over 601 bytes is dropped; the device itself answered.
-        LinkFaultCase{Transport::Hid, sim::Fault::Overlong, {}, true},
+        // An answer over 601 bytes is lost as on serial: the exchange fails.
+        LinkFaultCase{Transport::Hid, sim::Fault::Overlong, {ConnError}, false},
         // The "dfn" answer fits the first report, which comes before the device goes.
         LinkFaultCase{Transport::Hid, sim::Fault::Unplug, {}, true}),
     [](const ::testing::TestParamInfo<LinkFaultCase>& info) {

@@ -319,41 +319,61 @@ TEST(UsbReportLengths, ShortReadsUseOnlyTheBytesRead) {
 
 // --- Answers longer than RxBuf -----------------------------------------------------
 
-class OverlongTest : public ::testing::TestWithParam<int> {};
+// An answer that outgrows RxBuf is lost as an answer that never came is: the exchange
+// fails with the time-out's reaction, and the next one opens the device afresh.
+struct OverlongCase {
+    const char* name;
+    int length;          // frame bytes up to the ETX; 0: reports without data, for ever
+};
 
-TEST_P(OverlongTest, FrameIsDiscardedNotTruncatedAndTheLinkStaysUsable) {
+class OverlongTest : public ::testing::TestWithParam<OverlongCase> {};
+
+TEST_P(OverlongTest, ExchangeFailsAsATimeOutDoesAndTheNextOneWorks) {
+    const OverlongCase& c = GetParam();
     UsbRig rig;
-    const int length = GetParam();
-    QByteArray overlong = QByteArray(1, '\x02') + QByteArray(1, '\x06') + QByteArray(length - 3, 'x') +
-                          QByteArray(1, '\x03');
     int calls = 0;
-    rig.instrument([&](const QByteArray&) { return ++calls == 1 ? overlong : framedText("sid:OK"); });
+    std::shared_ptr<FakeHidDeviceState> dev;
+    const QByteArray overlong = c.length > 0 ? QByteArray(1, '\x02') + QByteArray(1, '\x06') +
+                                                   QByteArray(c.length - 3, 'x') + QByteArray(1, '\x03')
+                                             : QByteArray();
+    if (c.length > 0) {
+        dev = rig.instrument([&](const QByteArray&) { return ++calls == 1 ? overlong : framedText("sid:OK"); });
+    } else {
+        dev = rig.bus.add(Vendor, 0xE001);
+        dev->onWrite = [](FakeHidDeviceState& d, const Report&) { d.input.push_back(Report{0}); };
+    }
+    rig.ctx.form.cmdStart.setCaption("Stop");
+    rig.ctx.form.tmrInt.setEnabled(true);
     rig.ctx.usb->exchange("DRS??");
+
     EXPECT_TRUE(rig.ctx.ch.RxOverflow);
     EXPECT_EQ(rig.ctx.ch.RxCnt, 0);
     EXPECT_FALSE(rig.ctx.ch.AckRcv) << "nothing of the frame was routed";
     EXPECT_TRUE(rig.tokens.empty());
-    EXPECT_TRUE(rig.fs.dialogs.shown.empty()) << "not a lost link";
-    EXPECT_TRUE(rig.ctx.ch.UsbOpen);
+    EXPECT_EQ(rig.messageTexts(),
+              std::vector<QString>{"Device not detected...Please check USB cable & connector. / Connection Error"});
+    EXPECT_EQ(rig.fs.beeper.count, 1) << "the time-out's beep";
+    EXPECT_EQ(rig.ctx.form.StatusBar1.panel(3), "Disconnected");
+    EXPECT_FALSE(rig.ctx.ch.UsbOpen);
+    EXPECT_EQ(rig.bus.openHandles(), 0);
+    EXPECT_EQ(rig.ctx.form.cmdStart.caption(), "Start");
+    EXPECT_FALSE(rig.ctx.form.tmrInt.enabled());
     EXPECT_EQ(rig.ctx.form.Txled[1].fillColor(), colors::White);
-    EXPECT_EQ(rig.player->requests, 9) << "no requests beyond what RxBuf can hold";
+    EXPECT_LE(dev->writes.size(), 700u) << "requests stop near what RxBuf can hold";
+    if (c.length == 0) return;
+    EXPECT_EQ(rig.player->requests, 9);
 
     rig.ctx.usb->exchange("SID??");
     EXPECT_FALSE(rig.ctx.ch.RxOverflow);
+    EXPECT_TRUE(rig.ctx.ch.UsbOpen);
     ASSERT_EQ(rig.tokens.size(), 1u);
     EXPECT_EQ(rig.tokens[0], QString("sid:OK") + QChar(3));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, OverlongTest, ::testing::Values(602, 640, 5000));
-
-TEST(UsbOverlong, ReportsWithoutDataCannotKeepTheExchangeGoingForEver) {
-    UsbRig rig;
-    auto dev = rig.bus.add(Vendor, 0xE001);
-    dev->onWrite = [](FakeHidDeviceState& d, const Report&) { d.input.push_back(Report{0}); };
-    rig.ctx.usb->exchange("DRS??");
-    EXPECT_TRUE(rig.ctx.ch.RxOverflow);
-    EXPECT_LE(dev->writes.size(), 700u);
-}
+INSTANTIATE_TEST_SUITE_P(Lengths, OverlongTest,
+                         ::testing::Values(OverlongCase{"OneByteTooMany", 602}, OverlongCase{"Longer", 640},
+                                           OverlongCase{"FarLonger", 5000}, OverlongCase{"NoDataForEver", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Lost links --------------------------------------------------------------------
 
