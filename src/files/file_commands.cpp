@@ -12,6 +12,7 @@
 #include "logger/sampling.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "platform/file_name.h"
 #include "scope/waveform.h"
 #include "scope/wfm_file.h"
 
@@ -38,11 +39,6 @@ std::optional<FileError> notLoadable(const QString& path) {
     if (!info.exists()) return FileError{kFileNotFound, QStringLiteral("File not found: ") + path};
     if (!info.isFile()) return FileError{kPathFileAccess, path + QStringLiteral(" is not an ordinary file.")};
     return std::nullopt;
-}
-
-// A name typed into the box must stay a file name inside the program folder.
-bool validName(const QString& name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 }  // namespace
@@ -80,6 +76,13 @@ void FileCommands::inform(const QString& text) {
 
 void FileCommands::fail(const FileError& e) { inform(errorMessage(e)); }
 
+bool FileCommands::refusedName(const QString& name, const QString& extension) {
+    if (isPlainFileName(name + extension)) return false;
+    fail({kBadFileName, QStringLiteral("Bad file name: \"%1\" must name a file in the program folder, without "
+                                       "\"/\" or \"\\\".").arg(name)});
+    return true;
+}
+
 // ---- Save ----
 
 void FileCommands::cmdSave_Click(int index) {
@@ -90,6 +93,7 @@ void FileCommands::cmdSave_Click(int index) {
 void FileCommands::saveScope() {
     auto& box = ctx_.form.txtFn[0];
     if (box.text().isEmpty()) box.setText(QStringLiteral("Wfm_") + stamp());
+    if (refusedName(box.text(), QStringLiteral(".wfm"))) return;
     // The next waveform frame is written under the name then in the box.
     ctx_.scope.WfmSavePending = true;
 }
@@ -115,6 +119,7 @@ void FileCommands::saveLogger() {
     }
     if (!f.optFmt[0].value()) {
         // The workbook; its export shows its own messages.
+        if (refusedName(box.text(), QStringLiteral(".xls"))) return;
         QString path = pathFor(box.text(), QStringLiteral(".xls"));
         ctx_.spreadsheet->Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1,
                                          f.grdLog.cols() - 1, false);
@@ -127,10 +132,7 @@ void FileCommands::saveLogger() {
         inform(QStringLiteral("None Data. Please check again!! "));
         return;
     }
-    if (!validName(box.text())) {
-        fail({kBadFileName, QStringLiteral("Bad file name: ") + box.text()});
-        return;
-    }
+    if (refusedName(box.text(), QStringLiteral(".txt"))) return;
     // The old file is replaced only by a complete new one.
     QString why;
     switch (writeWholeFile(path, logText(), &why)) {

@@ -51,6 +51,9 @@ private:
     void loadWorkbook(const QString& base);
     void inform(const QString& text);
     void fail(const FileError& e);
+    // Shows the bad-name error and returns true when name + extension is no plain
+    // file name: every file type goes by the same rule.
+    bool refusedName(const QString& name, const QString& extension);
 
     AppContext& ctx_;
 };

@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "platform/codepage.h"
+#include "platform/file_name.h"
 
 namespace rovozo {
 
@@ -103,7 +104,7 @@ bool TrendPlot::saveTrd() {
         return false;
     };
     // The box names a file in the program folder, never a path elsewhere.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+    if (!isPlainFileName(name + QStringLiteral(".trd")))
         return fail(QFileDevice::OpenError, QStringLiteral("the name is not a valid file name"));
 
     QByteArray text;

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "platform/codepage.h"
+#include "platform/file_name.h"
 #include "replies/reply_interpreter.h"
 #include "scope/scope_measurements.h"
 #include "scope/wfm_file.h"
@@ -72,9 +73,11 @@ void Waveform::scopeDraw() {
     dspWfm();
     if (!ctx_.scope.WfmSavePending) return;
     ctx_.scope.WfmSavePending = false;
-    const QString path = ctx_.link.ProgramFolder + "/" + ctx_.form.txtFn[0].text() + ".wfm";
+    const QString name = ctx_.form.txtFn[0].text() + ".wfm";
     // A failed write is quiet by design; the display above stands and the old file stays.
-    wfm::writeFile(path, ctx_.ch.RxBuf.data());
+    // A name that would leave the program folder is never written (Save refuses it too).
+    if (!isPlainFileName(name)) return;
+    wfm::writeFile(ctx_.link.ProgramFolder + "/" + name, ctx_.ch.RxBuf.data());
 }
 
 void Waveform::frameArrived() {

@@ -2,12 +2,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "support/file_size_limit.h"
 
 #include "files/files_fixture.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "scope/waveform.h"
 
 namespace rovozo::test {
 namespace {
@@ -142,15 +142,11 @@ TEST_F(SaveTest, FailedWriteKeepsThePreviousFileAndReportsTheError) {
     fillLog(many);
 
     // Files may not grow past 256 bytes for the moment: the write fails midway.
-    struct rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 256;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    form().cmdSave[1].click();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(256);
+        ASSERT_TRUE(limit.ok());
+        form().cmdSave[1].click();
+    }
 
     EXPECT_EQ(readAll(folderPath("kept.txt")), good);
     ASSERT_EQ(shown().size(), 1u);
@@ -160,28 +156,71 @@ TEST_F(SaveTest, FailedWriteKeepsThePreviousFileAndReportsTheError) {
     EXPECT_EQ(leftovers, QStringList{"kept.txt"}) << "no temporary file is left behind";
 }
 
-TEST_F(SaveTest, UnwritablePlacesAndNamesGiveTheErrorMessage) {
+TEST_F(SaveTest, AMissingFolderGivesTheErrorMessage) {
     showLoggerTab();
     setMode(0);
     fillLog({{"00001", "09:27:05", "1", "DCV"}});
-    struct Case { QString folder, name; int number; };
-    const std::vector<Case> cases = {
-        {dir.path() + "/no/such/folder", "log", 75},
-        {dir.path(), "../escape", 52},
-        {dir.path(), "a\\b", 52},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        fakes.dialogs.shown.clear();
-        ctx->link.ProgramFolder = c.folder;
-        form().txtFn[1].setText(c.name);
-        form().cmdSave[1].click();
-        ASSERT_EQ(shown().size(), 1u);
-        EXPECT_TRUE(shown()[0].text.startsWith(QString("Error #: %1\r\nDescription : ").arg(c.number)))
-            << shown()[0].text.toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/../escape.txt"));
+    ctx->link.ProgramFolder = dir.path() + "/no/such/folder";
+    form().txtFn[1].setText("log");
+    form().cmdSave[1].click();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].text.startsWith("Error #: 75\r\nDescription : ")) << shown()[0].text.toStdString();
 }
+
+// Every file type goes by one name rule: a name that holds a folder separator is
+// refused with a message, and nothing is written anywhere.
+enum class SaveKind { Text, Workbook, Waveform, Trend };
+struct BadNameCase {
+    SaveKind kind;
+    const char* name;
+};
+void PrintTo(const BadNameCase& c, std::ostream* os) { *os << int(c.kind) << " " << c.name; }
+
+class SaveBadName : public SaveTest, public ::testing::WithParamInterface<BadNameCase> {};
+
+TEST_P(SaveBadName, IsRefusedAndWritesNothing) {
+    const auto& c = GetParam();
+    // The program folder lies one level down, so "../x" would land in dir itself.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("prog"));
+    ctx->link.ProgramFolder = folderPath("prog");
+    ASSERT_TRUE(QDir(folderPath("prog")).mkdir("sub"));
+    const int box = c.kind == SaveKind::Waveform ? 0 : 1;
+    form().txtFn[box].setText(c.name);
+    fillLog({{"00001", "09:27:05", " 1.000V ", "DCV"}});
+    switch (c.kind) {
+    case SaveKind::Text: showLoggerTab(); setMode(0); selectFormat(0); break;
+    case SaveKind::Workbook: showLoggerTab(); setMode(0); selectFormat(1); break;
+    case SaveKind::Trend:
+        showLoggerTab(true);
+        setMode(4);
+        form().barTrd.setValue(TrendPlot::LastPoint);
+        break;
+    case SaveKind::Waveform: break;
+    }
+    form().cmdSave[box].click();
+    if (c.kind == SaveKind::Waveform) {
+        EXPECT_FALSE(ctx->scope.WfmSavePending) << "no frame is waited for under a refused name";
+        // Even when the box is changed after Save, the frame is not written there.
+        ctx->scope.WfmSavePending = true;
+        ctx->waveform->scopeDraw();
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_TRUE(shown()[0].text.startsWith("Error #: ")) << shown()[0].text.toStdString();
+    EXPECT_TRUE(shown()[0].text.contains(c.name)) << shown()[0].text.toStdString();
+    EXPECT_EQ(form().StatusBar1.panel(1), "") << "no path of a refused file is shown";
+    QStringList written;
+    for (const QString& folder : {dir.path(), folderPath("prog"), folderPath("prog/sub")})
+        for (const QString& f : QDir(folder).entryList(QDir::Files | QDir::Hidden)) written << folder + "/" + f;
+    EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveBadName,
+    ::testing::Values(BadNameCase{SaveKind::Text, "../escape"}, BadNameCase{SaveKind::Text, "a\\b"},
+                      BadNameCase{SaveKind::Workbook, "../escape"}, BadNameCase{SaveKind::Workbook, "sub/x"},
+                      BadNameCase{SaveKind::Workbook, "a\\b"}, BadNameCase{SaveKind::Waveform, "../escape"},
+                      BadNameCase{SaveKind::Waveform, "sub/x"}, BadNameCase{SaveKind::Waveform, "a\\b"},
+                      BadNameCase{SaveKind::Trend, "../escape"}, BadNameCase{SaveKind::Trend, "a\\b"}));
 
 TEST_F(SaveTest, WorkbookWithAnEmptyNameIsNamedDotXlsAndRefusesToReplace) {
     showLoggerTab();
