@@ -1,13 +1,14 @@
 #include "capture/capture.h"
 
 #include <QFileInfo>
-#include <QImageReader>
-#include <QSaveFile>
 #include <QTimer>
 
 #include "app/app_context.h"
+#include "capture/bitmap_file.h"
 #include "capture/print_fit.h"
+#include "platform/file_name.h"
 #include "platform/printer.h"
+#include "platform/safe_write.h"
 #include "platform/screen_grabber.h"
 
 namespace rovozo {
@@ -78,11 +79,11 @@ void Capture::mnuOpen_Click() {
     if (!ctx_.svc.dialogs) return;
     const auto path = ctx_.svc.dialogs->openFile(QString::fromLatin1(BitmapFilter), QString::fromLatin1(BitmapExtension));
     if (!path) return;
-    QImageReader reader(*path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    QString why;
+    const QImage image = readBitmapFile(*path, &why);
     if (image.isNull()) {
-        say(QStringLiteral("The picture file could not be opened: %1\n%2").arg(*path, reader.errorString()), WindowTitle);
+        // The picture on show stays.
+        say(QStringLiteral("The picture file could not be opened: %1\n%2").arg(*path, why), WindowTitle);
         return;
     }
     CaptureWindow& w = frmCapture();
@@ -99,12 +100,21 @@ void Capture::mnuFileSave_Click() {
         say(QStringLiteral("No Picture in Window."), WindowTitle, true);
         return;
     }
-    // Written aside and renamed over the target only when complete.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP") || !file.commit()) {
-        file.cancelWriting();
-        say(QStringLiteral("The picture could not be saved: %1\n%2").arg(*path, file.errorString()), WindowTitle);
+    auto failed = [&](const QString& why) {
+        say(QStringLiteral("The picture could not be saved: %1\n%2").arg(*path, why), WindowTitle);
+    };
+    if (!isPlainFileName(QFileInfo(*path).fileName())) {
+        failed(QStringLiteral("The name is not a valid file name."));
+        return;
     }
+    const QByteArray bytes = bitmapBytes(image);
+    if (bytes.isEmpty()) {
+        failed(QStringLiteral("The picture could not be encoded as a bitmap."));
+        return;
+    }
+    // The old file is replaced only by a complete new one.
+    QString why;
+    if (writeWholeFile(*path, bytes, &why) != WriteFailure::None) failed(why);
 }
 
 bool Capture::PrintPictureFitted(Printer* printer, const QImage& picture) {

@@ -2,7 +2,8 @@
 // Writes a whole file so that an existing file is replaced only by a complete new
 // one. Writes unbuffered and checks every byte count: with a buffered QSaveFile a
 // short write (disk full, file-size limit) can go unnoticed and the truncated file
-// would be committed over the good one.
+// would be committed over the good one. Only an ordinary file (or a link to one) is
+// replaced: a device, a pipe or a folder of that name is refused.
 #include <QByteArray>
 #include <QString>
 

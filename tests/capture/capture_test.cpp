@@ -1,5 +1,6 @@
 // Window capture, the capture window and printing a picture fitted to the page.
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -12,11 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+
+#include "capture/bitmap_file.h"
 #include "capture/capture.h"
 #include "capture/print_fit.h"
 #include "platform/printer.h"
 #include "platform/screen_grabber.h"
 #include "support/fakes.h"
+#include "support/file_size_limit.h"
 #include "ui/capture_view.h"
 
 namespace rovozo {
@@ -103,6 +111,11 @@ public:
     QImage image;
     int grabs = 0;
 };
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QImage picture(int w, int h, QColor c = Qt::darkCyan) {
     QImage img(w, h, QImage::Format_RGB32);
@@ -290,39 +303,242 @@ TEST_F(CaptureTest, CancelledDialogsChangeNothing) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(CaptureTest, UnreadableFileIsReportedAndKeepsThePicture) {
-    grabber.image = picture(50, 40);
-    ctx->form.cmdSprint.userClick();
-    const QString bad = dir.filePath("notapicture.bmp");
-    QFile f(bad);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("BM this is not a bitmap");
-    f.close();
-    fakes.dialogs.files = {bad, dir.filePath("missing.bmp")};
-    cap().existingWindow()->mnuOpen.onClick();
-    cap().existingWindow()->mnuOpen.onClick();
-    ASSERT_EQ(shown().size(), 2u);
-    EXPECT_TRUE(shown()[0].text.contains("notapicture.bmp"));
-    EXPECT_EQ(cap().existingWindow()->picture().size(), QSize(50, 40));
+// --- opening a file that is no whole bitmap ------------------------------------------
+
+// A bitmap file written by hand, independent of Qt's writer: `bits` per pixel,
+// uncompressed, bottom-up unless `topDown`.
+QByteArray handBitmap(int width, int height, int bits, bool topDown = false) {
+    const int paletteEntries = bits <= 8 ? 1 << bits : 0;
+    const int rowBytes = (width * bits + 31) / 32 * 4;
+    const int pixelsAt = 14 + 40 + paletteEntries * 4;
+    QByteArray b;
+    auto put16 = [&](int v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); };
+    auto put32 = [&](qint64 v) { for (int k = 0; k < 4; ++k) b += char((v >> (8 * k)) & 0xFF); };
+    b += "BM";
+    put32(pixelsAt + rowBytes * height);
+    put32(0);
+    put32(pixelsAt);
+    put32(40);
+    put32(width);
+    put32(topDown ? -height : height);
+    put16(1);
+    put16(bits);
+    put32(0);  // uncompressed
+    put32(rowBytes * height);
+    put32(2835);
+    put32(2835);
+    put32(paletteEntries);
+    put32(0);
+    for (int i = 0; i < paletteEntries; ++i) put32(i == 0 ? 0x0000FF : 0x00FF00);  // blue, then green
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < rowBytes; ++x) b += char(bits == 24 ? (x % 3 == 2 ? 0xFF : 0) : 0);  // red / colour 0
+    return b;
 }
 
-TEST_F(CaptureTest, FailedSaveKeepsTheOldFile) {
+QByteArray qtBitmap(int w, int h) {
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    picture(w, h, Qt::red).save(&buf, "BMP");
+    return b;
+}
+QByteArray qtPng(int w, int h) {
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    picture(w, h, Qt::red).save(&buf, "PNG");
+    return b;
+}
+// `bytes` with the little-endian 32-bit value at `at` replaced.
+QByteArray patched(QByteArray bytes, int at, qint32 value) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = char((value >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
+struct GoodBitmapCase {
+    const char* name;
+    QByteArray bytes;
+    QSize size;
+    QColor pixel;  // at (0, 0)
+};
+class OpenGoodBitmap : public CaptureTest, public ::testing::WithParamInterface<GoodBitmapCase> {};
+
+TEST_P(OpenGoodBitmap, ReplacesThePictureAndSizesTheWindow) {
+    const auto& c = GetParam();
+    const QString path = dir.filePath("good.bmp");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+    grabber.image = picture(50, 40);
+    ctx->form.cmdSprint.userClick();
+    fakes.dialogs.files = {path};
+    cap().existingWindow()->mnuOpen.onClick();
+    EXPECT_TRUE(shown().empty()) << (shown().empty() ? "" : shown()[0].text.toStdString());
+    CaptureWindow& w = *cap().existingWindow();
+    EXPECT_EQ(w.picture().size(), c.size);
+    EXPECT_EQ(w.picture().pixelColor(0, 0), c.pixel);
+    EXPECT_EQ(w.frmCapture.width(), c.size.width() * 15 + 100);
+    EXPECT_EQ(w.frmCapture.height(), c.size.height() * 15 + 800);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, OpenGoodBitmap,
+    ::testing::Values(GoodBitmapCase{"QtWritten", qtBitmap(64, 32), {64, 32}, Qt::red},
+                      GoodBitmapCase{"HandWritten24Bit", handBitmap(3, 2, 24), {3, 2}, Qt::red},
+                      GoodBitmapCase{"HandWrittenTopDown", handBitmap(5, 4, 24, true), {5, 4}, Qt::red},
+                      GoodBitmapCase{"HandWritten8BitPalette", handBitmap(7, 3, 8), {7, 3}, Qt::blue},
+                      GoodBitmapCase{"HandWritten1Bit", handBitmap(33, 2, 1), {33, 2}, Qt::blue}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadBitmapCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    const char* reason;  // a part of the message that says why
+};
+void PrintTo(const BadBitmapCase& c, std::ostream* os) { *os << c.name; }
+
+std::function<void(const QString&)> fileOf(QByteArray bytes) {
+    return [bytes](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+}
+
+class OpenBadBitmap : public CaptureTest, public ::testing::WithParamInterface<BadBitmapCase> {};
+
+TEST_P(OpenBadBitmap, KeepsTheOldPictureAndSaysWhy) {
+    const auto& c = GetParam();
+    grabber.image = picture(50, 40, Qt::green);
+    ctx->form.cmdSprint.userClick();
+    CaptureWindow& w = *cap().existingWindow();
+    const int width = w.frmCapture.width(), height = w.frmCapture.height();
+    const QString path = dir.filePath("bad.bmp");
+    c.make(path);
+    fakes.dialogs.files = {path};
+    w.mnuOpen.onClick();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, "Capture Window");
+    EXPECT_TRUE(shown()[0].text.contains(path)) << shown()[0].text.toStdString();
+    EXPECT_TRUE(shown()[0].text.contains(QString::fromUtf8(c.reason))) << shown()[0].text.toStdString();
+    EXPECT_EQ(w.picture().size(), QSize(50, 40));
+    EXPECT_EQ(w.picture().pixelColor(10, 10), QColor(Qt::green));
+    EXPECT_EQ(w.frmCapture.width(), width);
+    EXPECT_EQ(w.frmCapture.height(), height);
+}
+
+const QByteArray Whole = qtBitmap(64, 32);
+INSTANTIATE_TEST_SUITE_P(
+    Open, OpenBadBitmap,
+    ::testing::Values(
+        BadBitmapCase{"Missing", [](const QString&) {}, "does not exist"},
+        BadBitmapCase{"Empty", fileOf({}), "not a bitmap"},
+        BadBitmapCase{"Text", fileOf("This is a text file, not a picture.\n"), "not a bitmap"},
+        BadBitmapCase{"TextAfterBM", fileOf("BM this is not a bitmap"), "unknown kind"},
+        BadBitmapCase{"Png", fileOf(qtPng(20, 10)), "not a bitmap"},
+        BadBitmapCase{"CutInTheFileHeader", fileOf(Whole.left(10)), "cut short in its header"},
+        BadBitmapCase{"CutInTheInfoHeader", fileOf(Whole.left(40)), "cut short in its header"},
+        BadBitmapCase{"CutBeforeThePixels", fileOf(Whole.left(54)), "cut short: it holds 0 of"},
+        BadBitmapCase{"CutInThePixels", fileOf(Whole.left(1000)), "cut short"},
+        BadBitmapCase{"LastByteMissing", fileOf(Whole.chopped(1)), "cut short"},
+        BadBitmapCase{"PixelsPastTheEnd", fileOf(patched(Whole, 10, Whole.size() + 1)), "outside the file"},
+        BadBitmapCase{"HugeClaimedSize", fileOf(patched(patched(Whole, 18, 1 << 30), 22, 1 << 30)), "too large"},
+        BadBitmapCase{"ZeroWidth", fileOf(patched(Whole, 18, 0)), "no picture"},
+        BadBitmapCase{"UnknownHeader", fileOf(patched(Whole, 14, 77)), "unknown kind"},
+        BadBitmapCase{"Folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "not an ordinary file"},
+        BadBitmapCase{"Pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+                      "not an ordinary file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- saving ---------------------------------------------------------------------------
+
+TEST_F(CaptureTest, SaveWithoutAPictureSaysSoAndKeepsTheFile) {
     const QString path = dir.filePath("keep.bmp");
     ASSERT_TRUE(picture(8, 8, Qt::blue).save(path, "BMP"));
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    // No picture: nothing replaces the file.
+    const QByteArray before = readFile(path);
     cap().frmCapture();
-    fakes.dialogs.files = {path, dir.filePath("no/such/folder/x.bmp")};
+    fakes.dialogs.files = {path};
     cap().existingWindow()->mnuFileSave.onClick();
-    grabber.image = picture(8, 8);
-    ctx->form.cmdSprint.userClick();
-    cap().existingWindow()->mnuFileSave.onClick();
-    ASSERT_EQ(shown().size(), 2u);
+    ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].text, "No Picture in Window.");
-    EXPECT_TRUE(shown()[1].text.contains("x.bmp"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(readFile(path), before);
+}
+
+struct FailedSaveCase {
+    const char* name;
+    const char* file;        // in the temporary folder
+    bool oldFile;            // a good bitmap is there before
+    bool fifo;               // a named pipe is there before
+    rlim_t sizeLimit;        // 0: none
+    const char* reason;
+};
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+class FailedSave : public CaptureTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, KeepsWhatWasThereAndSaysWhy) {
+    const auto& c = GetParam();
+    const QString path = dir.filePath(QString::fromUtf8(c.file));
+    QByteArray before;
+    if (c.oldFile) {
+        ASSERT_TRUE(picture(8, 8, Qt::blue).save(path, "BMP"));
+        before = readFile(path);
+    }
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const QStringList present = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+    grabber.image = picture(200, 100);  // a bitmap of some 80 kB
+    ctx->form.cmdSprint.userClick();
+    fakes.dialogs.files = {path};
+    {
+        std::optional<test::FileSizeLimit> limit;
+        if (c.sizeLimit) {
+            limit.emplace(c.sizeLimit);
+            ASSERT_TRUE(limit->ok());
+        }
+        cap().existingWindow()->mnuFileSave.onClick();
+    }
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, "Capture Window");
+    EXPECT_TRUE(shown()[0].text.contains(path)) << shown()[0].text.toStdString();
+    EXPECT_TRUE(shown()[0].text.contains(QString::fromUtf8(c.reason))) << shown()[0].text.toStdString();
+    if (c.oldFile) {
+        EXPECT_EQ(readFile(path), before) << "the old bitmap is intact";
+    }
+    if (c.fifo) {
+        const QFileInfo info(path);
+        EXPECT_TRUE(info.exists() && !info.isFile()) << "the pipe is still a pipe";
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), present)
+        << "nothing is left behind";
+    EXPECT_EQ(cap().existingWindow()->picture().size(), QSize(200, 100)) << "the picture on show stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Save, FailedSave,
+    ::testing::Values(
+        // A real short write: the file may not grow past 4 kB, as on a full disk.
+        FailedSaveCase{"FullDisk", "keep.bmp", true, false, 4096, "disk is full"},
+        FailedSaveCase{"MissingFolder", "no/such/folder/x.bmp", false, false, 0, "Cannot create"},
+        FailedSaveCase{"NamedPipe", "pipe.bmp", false, true, 0, "not an ordinary file"},
+        FailedSaveCase{"BackslashInTheName", "a\\b.bmp", false, false, 0, "not a valid file name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, SaveReplacesAnOldBitmapWithTheWholeNewOne) {
+    const QString path = dir.filePath("shot.bmp");
+    ASSERT_TRUE(picture(8, 8, Qt::blue).save(path, "BMP"));
+    grabber.image = picture(200, 100, Qt::red);
+    ctx->form.cmdSprint.userClick();
+    fakes.dialogs.files = {path};
+    cap().existingWindow()->mnuFileSave.onClick();
+    EXPECT_TRUE(shown().empty());
+    QString why;
+    const QImage back = readBitmapFile(path, &why);
+    EXPECT_EQ(back.size(), QSize(200, 100)) << why.toStdString();
+    EXPECT_EQ(back.pixelColor(199, 99), QColor(Qt::red));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shot.bmp"});
 }
 
 // --- the Qt view ----------------------------------------------------------------------

@@ -4,8 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "support/file_size_limit.h"
 
 #include "files/files_fixture.h"
 #include "files/python_runner.h"
@@ -193,15 +192,12 @@ TEST_F(SpreadsheetTest, FailedExportLeavesNoFile) {
     std::vector<LogRowText> many;
     for (int i = 1; i <= 500; ++i) many.push_back({QString::number(i), "09:00:00", QString(" %1V").arg(i), "DCV"});
     fillLog(many);
-    struct rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool ok = save(folderPath("big.xls"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        ok = save(folderPath("big.xls"));
+    }
     EXPECT_FALSE(ok);
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].title, "61");
