@@ -335,18 +335,12 @@ QByteArray handBitmap(int width, int height, int bits, bool topDown = false) {
     return b;
 }
 
-QByteArray qtBitmap(int w, int h) {
+// A red picture encoded by Qt in `format`.
+QByteArray qtEncoded(int w, int h, const char* format = "BMP") {
     QByteArray b;
     QBuffer buf(&b);
     buf.open(QIODevice::WriteOnly);
-    picture(w, h, Qt::red).save(&buf, "BMP");
-    return b;
-}
-QByteArray qtPng(int w, int h) {
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    picture(w, h, Qt::red).save(&buf, "PNG");
+    picture(w, h, Qt::red).save(&buf, format);
     return b;
 }
 // `bytes` with the little-endian 32-bit value at `at` replaced.
@@ -384,7 +378,7 @@ TEST_P(OpenGoodBitmap, ReplacesThePictureAndSizesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Open, OpenGoodBitmap,
-    ::testing::Values(GoodBitmapCase{"QtWritten", qtBitmap(64, 32), {64, 32}, Qt::red},
+    ::testing::Values(GoodBitmapCase{"QtWritten", qtEncoded(64, 32), {64, 32}, Qt::red},
                       GoodBitmapCase{"HandWritten24Bit", handBitmap(3, 2, 24), {3, 2}, Qt::red},
                       GoodBitmapCase{"HandWrittenTopDown", handBitmap(5, 4, 24, true), {5, 4}, Qt::red},
                       GoodBitmapCase{"HandWritten8BitPalette", handBitmap(7, 3, 8), {7, 3}, Qt::blue},
@@ -428,7 +422,7 @@ TEST_P(OpenBadBitmap, KeepsTheOldPictureAndSaysWhy) {
     EXPECT_EQ(w.frmCapture.height(), height);
 }
 
-const QByteArray Whole = qtBitmap(64, 32);
+const QByteArray Whole = qtEncoded(64, 32);
 INSTANTIATE_TEST_SUITE_P(
     Open, OpenBadBitmap,
     ::testing::Values(
@@ -436,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBitmapCase{"Empty", fileOf({}), "not a bitmap"},
         BadBitmapCase{"Text", fileOf("This is a text file, not a picture.\n"), "not a bitmap"},
         BadBitmapCase{"TextAfterBM", fileOf("BM this is not a bitmap"), "unknown kind"},
-        BadBitmapCase{"Png", fileOf(qtPng(20, 10)), "not a bitmap"},
+        BadBitmapCase{"Png", fileOf(qtEncoded(20, 10, "PNG")), "not a bitmap"},
         BadBitmapCase{"CutInTheFileHeader", fileOf(Whole.left(10)), "cut short in its header"},
         BadBitmapCase{"CutInTheInfoHeader", fileOf(Whole.left(40)), "cut short in its header"},
         BadBitmapCase{"CutBeforeThePixels", fileOf(Whole.left(54)), "cut short: it holds 0 of"},
