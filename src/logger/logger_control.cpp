@@ -167,16 +167,15 @@ void LoggerControl::cmdLog_Click(int index) {
 }
 
 void LoggerControl::cmdSetup_Click() {
-    ctx_.form.picSwin[1].setVisible(false);
-    ctx_.form.picSet.setVisible(true);
+    ctx_.loggerModes->openSetting();
+    // Asked with the panel shown: the answer fills its boxes with the instrument's values.
     ctx_.channel->sendCmd(QStringLiteral("DPS??"));
 }
 
 void LoggerControl::cmdSet_Click(int index) {
     MainForm& f = ctx_.form;
     if (index == 1) {
-        f.picSet.setVisible(false);
-        f.picSwin[1].setVisible(true);
+        ctx_.loggerModes->closeSetting();
         return;
     }
     if (index != 0) return;

@@ -17,10 +17,35 @@ void LoggerModes::statisticsCaptions(const char* const (&xrdg)[5]) {
     for (int i = 0; i < 5; ++i) ctx_.form.lblXrdg[i].setCaption(QString::fromLatin1(xrdg[i]));
 }
 
+LoggerModes::Panel LoggerModes::panelOf(int mode) {
+    switch (mode) {
+    case DataLogger:
+    case TrendPlot: return Panel::Logger;
+    case Record:
+    case Relative:
+    case Compare: return Panel::Statistics;
+    default: return Panel::None;
+    }
+}
+
+void LoggerModes::showPanel(Panel panel) {
+    MainForm& f = ctx_.form;
+    // Hide first, so that two panels never show at once, not even in between.
+    if (panel != Panel::Logger) f.picSwin[0].setVisible(false);
+    if (panel != Panel::Statistics) f.picSwin[1].setVisible(false);
+    if (panel != Panel::Setting) f.picSet.setVisible(false);
+    if (panel == Panel::Logger) f.picSwin[0].setVisible(true);
+    if (panel == Panel::Statistics) f.picSwin[1].setVisible(true);
+    if (panel == Panel::Setting) f.picSet.setVisible(true);
+}
+
+void LoggerModes::openSetting() { showPanel(Panel::Setting); }
+
+void LoggerModes::closeSetting() { showPanel(panelOf(ctx_.form.cmbDmod.listIndex())); }
+
 void LoggerModes::setSubPan(int index) {
     MainForm& f = ctx_.form;
-    f.picSwin[0].setVisible(false);
-    f.picSwin[1].setVisible(false);
+    const bool settingOpen = f.picSet.visible();
     switch (index) {
     case DataLogger:
         f.cmdSetup.setEnabled(false);
@@ -28,12 +53,10 @@ void LoggerModes::setSubPan(int index) {
         f.txtLog[2].setVisible(true);
         f.picStm.setVisible(false);
         f.chkLog0.setVisible(true);
-        f.picSwin[0].setVisible(true);
         break;
     case Record:
         statisticsCaptions({"MAX:", "AVG:", "MIN:", "Total Samples:", "Elapsed Time:"});
         f.cmdSetup.setEnabled(false);
-        f.picSwin[1].setVisible(true);
         break;
     case Relative:
         statisticsCaptions({"REF:", "DIF:", "ERR:", "Mean ERR:", "Elapsed Time:"});
@@ -41,7 +64,6 @@ void LoggerModes::setSubPan(int index) {
         f.lblSet[1].setVisible(false);
         f.txtSet[1].setVisible(false);
         f.cmdSetup.setEnabled(true);
-        f.picSwin[1].setVisible(true);
         break;
     case Compare:
         statisticsCaptions({"HI Limit:", "LO Limit:", "Reading:", "Pass Muster:", "Elapsed Time:"});
@@ -49,7 +71,6 @@ void LoggerModes::setSubPan(int index) {
         f.lblSet[1].setVisible(true);
         f.txtSet[1].setVisible(true);
         f.cmdSetup.setEnabled(true);
-        f.picSwin[1].setVisible(true);
         break;
     case TrendPlot:
         f.cmdSetup.setEnabled(false);
@@ -57,11 +78,12 @@ void LoggerModes::setSubPan(int index) {
         f.chkLog0.setVisible(false);
         f.txtLog[2].setVisible(false);
         f.picStm.setVisible(true);
-        f.picSwin[0].setVisible(true);
         break;
     default:
         break;
     }
+    const bool hasSetting = index == Relative || index == Compare;
+    showPanel(settingOpen && hasSetting ? Panel::Setting : panelOf(index));
 }
 
 }  // namespace rovozo

@@ -56,7 +56,8 @@ void ReplyInterpreter::loggerParameters(QStringView token) {
         if (f.picSet.visible()) f.txtSet[0].setText(field(token, 5, 8).toString());
         return;
     case Compare:
-        if (f.picSwin[0].visible()) {
+        // The limits go to the setting panel's boxes, so only while that panel is shown.
+        if (f.picSet.visible()) {
             f.txtSet[0].setText(field(token, 5, 8).toString());
             f.txtSet[1].setText(field(token, 14, 8).toString());
         }

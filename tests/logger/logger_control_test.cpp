@@ -259,6 +259,45 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"SeparatorRefused", 3, "1;DPC04", "2", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// SetUp shows the instrument's own reference or limits, so that a plain "Set"
+// gives the instrument back what it had.
+struct SetupCase {
+    const char* name;
+    int mode;
+    QByteArray preset;  // set on the instrument beforehand
+    const char *set0, *set1;
+    const char* setCommand;
+};
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+
+class SetupShowsTheInstrumentsValues : public ::testing::TestWithParam<SetupCase>, public SimLoggerFixture {};
+
+TEST_P(SetupShowsTheInstrumentsValues, PlainSetKeepsThem) {
+    const auto& c = GetParam();
+    onInstrument(QByteArray("DFN") + QByteArray::number(c.mode + 1) + "0");
+    onInstrument(c.preset);
+    const sim::LoggerSettings before = instrument.logger();
+    f.cmbDmod.setListIndex(c.mode);
+    f.cmdSetup.userClick();
+    EXPECT_EQ(f.txtSet[0].text(), c.set0);
+    EXPECT_EQ(f.txtSet[1].text(), c.set1);
+    port.sent.clear();
+    f.cmdSet[0].userClick();
+    EXPECT_EQ(port.sent, QStringList({c.setCommand}));
+    EXPECT_EQ(instrument.logger().reference, before.reference);
+    EXPECT_EQ(instrument.logger().hiLimit, before.hiLimit);
+    EXPECT_EQ(instrument.logger().loLimit, before.loLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SetupShowsTheInstrumentsValues,
+    ::testing::Values(SetupCase{"Relative", LoggerModes::Relative, "DPS+0.250 V", "+0.250 V", "-010.0mV",
+                                "DPS+0.250 V"},
+                      SetupCase{"Compare", LoggerModes::Compare, "DPS+1.500 V,+0.500 V", "+1.500 V", "+0.500 V",
+                                "DPS+1.500 V,+0.500 V"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ControlTest, SetupAsksAndExitReturnsToTheStatistics) {
     selectMode(LoggerModes::Relative);
     f.cmdSetup.click();

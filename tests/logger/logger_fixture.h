@@ -20,6 +20,7 @@
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
 #include "replies/label_tables.h"
+#include "sim/instrument.h"
 #include "support/fakes.h"
 
 // Readable failure output for texts.
@@ -116,6 +117,25 @@ struct LoggerFixture {
         ctx.loggerModes->setSubPan(mode);
         ctx.ch.RxUpdate = false;
     }
+};
+
+// The same context answered by the virtual instrument's protocol engine: every
+// command the program frames gets the instrument's own answer, at once.
+struct SimLoggerFixture : LoggerFixture {
+    static sim::InstrumentOptions simOptions() {
+        sim::InstrumentOptions o;
+        o.manualClock = true;
+        o.readingEveryStatus = true;  // while logging, every status query brings a reading
+        return o;
+    }
+    sim::Instrument instrument{simOptions()};
+
+    SimLoggerFixture() {
+        port.answer = [this](const QString& cmd) { return instrument.answer(cmd.toLatin1()); };
+    }
+    // A change made on the instrument itself (its own keys), which the program
+    // learns from its next "DFN??".
+    void onInstrument(const QByteArray& cmd) { instrument.answer(cmd); }
 };
 
 }  // namespace rovozo::test

@@ -84,17 +84,78 @@ TEST_F(ModesTest, TrendThenDataLoggerRestoresRecallAndOptions) {
     EXPECT_EQ(f.lblSrdg[3].caption(), "Stop Address:");
 }
 
-TEST_F(ModesTest, OutOfRangeIndexHidesBothPanelsOnly) {
+TEST_F(ModesTest, OutOfRangeIndexHidesEveryPanelOnly) {
     for (int index : {-1, 5, 32767}) {
         ctx.loggerModes->setSubPan(3);
-        f.picSet.setVisible(true);
+        f.cmdSetup.click();
         ctx.loggerModes->setSubPan(index);
         EXPECT_FALSE(f.picSwin[0].visible()) << index;
         EXPECT_FALSE(f.picSwin[1].visible()) << index;
-        EXPECT_TRUE(f.picSet.visible()) << index;
+        EXPECT_FALSE(f.picSet.visible()) << index;
         EXPECT_TRUE(f.cmdSetup.enabled()) << index;
         EXPECT_EQ(f.lblXrdg[0].caption(), "HI Limit:") << index;
     }
 }
+
+// The lower part shows one panel at a time, whatever the user does with SetUp and
+// Exit and whatever mode the instrument reports meanwhile. Each step is a user
+// action (or a change on the instrument and the answer to "DFN??"), followed by
+// the one panel expected: L logger, S statistics, P setting.
+struct PanelStep {
+    const char* action;  // "mode N", "setup", "exit", "function N", "instrument DFNmf"
+    char panel;
+};
+
+struct PanelSequence {
+    const char* name;
+    std::vector<PanelStep> steps;
+};
+
+void PrintTo(const PanelSequence& s, std::ostream* os) { *os << s.name; }
+
+char shownPanel(const MainForm& f) {
+    const bool shown[3] = {f.picSwin[0].visible(), f.picSwin[1].visible(), f.picSet.visible()};
+    const int count = shown[0] + shown[1] + shown[2];
+    if (count != 1) return static_cast<char>('0' + count);
+    return shown[0] ? 'L' : shown[1] ? 'S' : 'P';
+}
+
+class OnePanelTest : public ::testing::TestWithParam<PanelSequence>, public SimLoggerFixture {};
+
+TEST_P(OnePanelTest, AtMostOnePanelShowsAtATime) {
+    for (const PanelStep& step : GetParam().steps) {
+        const QString action = QString::fromLatin1(step.action);
+        const QString arg = action.section(' ', 1);
+        if (action.startsWith("mode")) {
+            f.cmbDmod.setListIndex(arg.toInt());  // the user's choice in the list
+        } else if (action == "setup") {
+            f.cmdSetup.userClick();
+        } else if (action == "exit") {
+            f.cmdSet[1].userClick();
+        } else if (action.startsWith("function")) {
+            f.optFun[arg.toInt()].userClick();
+        } else {
+            onInstrument(arg.toLatin1());
+            ctx.channel->sendCmd("DFN??");
+        }
+        EXPECT_EQ(shownPanel(f), step.panel) << step.action;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, OnePanelTest,
+    ::testing::Values(
+        PanelSequence{"RelativeSetupThenDataLogger", {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}}},
+        PanelSequence{"BackToRelativeAfterwards",
+                      {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}, {"mode 2", 'S'}}},
+        PanelSequence{"SetupThenExit", {{"mode 2", 'S'}, {"setup", 'P'}, {"exit", 'S'}}},
+        PanelSequence{"SettingStaysFromRelativeToCompare",
+                      {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 3", 'P'}, {"exit", 'S'}}},
+        PanelSequence{"SettingStaysThroughAFunctionClick",
+                      {{"mode 3", 'S'}, {"setup", 'P'}, {"function 1", 'P'}, {"exit", 'S'}}},
+        PanelSequence{"SetupThenRecord", {{"mode 3", 'S'}, {"setup", 'P'}, {"mode 1", 'S'}}},
+        PanelSequence{"SetupThenTrendOnTheInstrument",
+                      {{"mode 2", 'S'}, {"setup", 'P'}, {"instrument DFN50", 'L'}, {"mode 3", 'S'}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

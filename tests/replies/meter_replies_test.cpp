@@ -65,28 +65,42 @@ TEST_F(ReplyTest, DpsBadOptionDigitAppliesNothing) {
     EXPECT_EQ(failures(), 4);
 }
 
-TEST_F(ReplyTest, DpsRelativeAndCompareNeedTheirPanel) {
-    meterMode(2);
-    f.picSet.setVisible(false);
-    token("dps:+1.000mV");
-    EXPECT_EQ(f.txtSet[0].text(), "-1.234mV");
-    f.picSet.setVisible(true);
-    token("dps:+1.000mV");
-    EXPECT_EQ(f.txtSet[0].text(), "+1.000mV");
+// The reference and the limits belong to the setting panel: its boxes take them
+// while it is shown, whichever other panel was shown before.
+struct SettingDpsCase {
+    const char* name;
+    int mode;
+    bool settingShown, loggerShown;
+    QString token;
+    QString set0, set1;
+};
 
-    meterMode(3);
-    f.picSwin[0].setVisible(false);
-    token("dps:+2.000mV -3.000mV");
-    EXPECT_EQ(f.txtSet[0].text(), "+1.000mV");
-    f.picSwin[0].setVisible(true);
-    token("dps:+2.000mV -3.000mV" + Etx);
-    EXPECT_EQ(f.txtSet[0].text(), "+2.000mV");
-    EXPECT_EQ(f.txtSet[1].text(), "-3.000mV");
+void PrintTo(const SettingDpsCase& c, std::ostream* os) { *os << c.name; }
 
-    meterMode(1);  // RECORD: no parameters
-    token("dps:1 00005 00100 17000");
+class SettingParameters : public ReplyTest, public ::testing::WithParamInterface<SettingDpsCase> {};
+
+TEST_P(SettingParameters, FillTheSettingBoxesOnlyWhileTheirPanelShows) {
+    const auto& c = GetParam();
+    meterMode(c.mode);
+    f.picSet.setVisible(c.settingShown);
+    f.picSwin[0].setVisible(c.loggerShown);
+    token(c.token);
+    EXPECT_EQ(f.txtSet[0].text(), c.set0);
+    EXPECT_EQ(f.txtSet[1].text(), c.set1);
     EXPECT_EQ(f.txtLog[0].text(), "00001");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SettingParameters,
+    ::testing::Values(
+        SettingDpsCase{"RelativeShown", 2, true, false, "dps:+1.000mV", "+1.000mV", "-010.0mV"},
+        SettingDpsCase{"RelativeHidden", 2, false, true, "dps:+1.000mV", "-1.234mV", "-010.0mV"},
+        SettingDpsCase{"CompareShown", 3, true, false, "dps:+2.000mV -3.000mV" + Etx, "+2.000mV", "-3.000mV"},
+        SettingDpsCase{"CompareHiddenLoggerPanelShown", 3, false, true, "dps:+2.000mV -3.000mV", "-1.234mV",
+                       "-010.0mV"},
+        SettingDpsCase{"CompareHidden", 3, false, false, "dps:+2.000mV -3.000mV", "-1.234mV", "-010.0mV"},
+        SettingDpsCase{"RecordHasNone", 1, true, true, "dps:1 00005 00100 17000", "-1.234mV", "-010.0mV"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SpanCase {
     const char* name;
