@@ -10,7 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream lintian
   python3 python3-xlrd python3-xlwt poppler-utils
-  fonts-dejavu-core
+  fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()

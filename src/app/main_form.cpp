@@ -158,8 +158,8 @@ MainForm::MainForm() {
     cmbFun.toolTip = "DMM Function Selector";
     // Measurement readouts in fraFun's free space; shown once a record is drawn.
     nameArray(lblMeas, "lblMeas");
-    label(lblMeas[0], "lblMeas(0)", "", 60, 730, 1680, 240, colors::Red);
-    label(lblMeas[1], "lblMeas(1)", "", 60, 970, 1680, 240, rgb(0, 128, 0));
+    label(lblMeas[0], "lblMeas(0)", "", 60, 730, 2040, 240, colors::Red);
+    label(lblMeas[1], "lblMeas(1)", "", 60, 970, 2040, 240, rgb(0, 128, 0));
     for (auto& l : lblMeas) {
         l.fontSize = 6.75;
         l.setVisible(false);

@@ -8,10 +8,12 @@ namespace rovozo::ui {
 
 LampWidget::LampWidget(const Lamp& model, QWidget* parent) : QWidget(parent), model_(model) {}
 
+QRect LampWidget::textRect() const { return QRect(diameter() + 4, 0, width() - diameter() - 4, height()); }
+
 void LampWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
-    const int d = std::max(4, std::min(height(), width()) - 2);
+    const int d = diameter();
     const QRectF circle(1, (height() - d) / 2.0, d, d);
     // A dark bezel, so an unlit (white) lamp does not pass for an option button.
     p.setPen(Qt::NoPen);
@@ -21,7 +23,7 @@ void LampWidget::paintEvent(QPaintEvent*) {
     p.drawEllipse(circle.adjusted(2, 2, -2, -2));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QRect(d + 4, 0, width() - d - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, model_.caption);
+    p.drawText(textRect(), Qt::AlignVCenter | Qt::AlignLeft, model_.caption);
 }
 
 }  // namespace rovozo::ui

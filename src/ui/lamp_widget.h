@@ -2,6 +2,8 @@
 // A lamp: a filled circle in the model's fill colour with its caption beside it.
 #include <QWidget>
 
+#include <algorithm>
+
 #include "platform/controls.h"
 
 namespace rovozo::ui {
@@ -10,11 +12,15 @@ class LampWidget : public QWidget {
     Q_OBJECT
 public:
     LampWidget(const Lamp& model, QWidget* parent);
+    QString caption() const { return model_.caption; }
+    // Where the caption is drawn, beside the circle.
+    QRect textRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    int diameter() const { return std::max(4, std::min(height(), width()) - 2); }
     const Lamp& model_;
 };
 

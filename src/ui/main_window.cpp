@@ -81,13 +81,17 @@ constexpr Rect R(int l, int t, int w, int h) { return Rect{l, t, w, h}; }
 
 }  // namespace
 
-MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
-    // The design font; fontconfig maps it to a metric twin where Arial itself is absent.
+QFont MainWindow::designFont() {
+    // The layout's twips were drawn for Arial's metrics; Liberation Sans has the same.
     QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
                       QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
+    return font;
+}
+
+MainWindow::MainWindow(AppContext& ctx, const QFont& font, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
     setFont(font);
     scale_ = TwipScale::of(this);
     keyClicker_ = new KeyClicker(this);
@@ -116,8 +120,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
     // Tab content: the groups are placed relative to the page below the tab strip.
     QWidget* mscope = panel(f_.picMscope, tabPage_, {}, PanelLook::Frame);
     label(f_.lblMname, mscope, {}, LabelPlace::Title);
-    lamp(f_.Txled[0], mscope, R(1440, 150, 470, 210));
-    lamp(f_.Txled[1], mscope, R(1910, 150, 450, 210));
+    lamp(f_.Txled[0], mscope, R(1440, 150, 480, 210));
+    lamp(f_.Txled[1], mscope, R(1920, 150, 480, 210));
     label(f_.lblSTime, mscope, {});
     textBox(f_.txtSTime, mscope, R(3000, 90, 600, 300));
     button(f_.cmdStart, mscope, R(3700, 80, 1100, 320));
@@ -241,6 +245,7 @@ void MainWindow::syncCommon(const Binding& b) {
 QLabel* MainWindow::staticText(const QString& text, QWidget* parent, const Rect& design) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(scale_.rect(design));
+    fitCaption(l, font());
     return l;
 }
 
@@ -249,9 +254,10 @@ QWidget* MainWindow::panel(Panel& m, QWidget* parent, const Rect& design, PanelL
     if (look == PanelLook::Group) {
         auto* g = new QGroupBox(parent);
         w = g;
-        bind(m, w, design, [g, &m] {
+        bind(m, w, design, [this, g, &m] {
             g->setTitle(m.caption());
             g->setAccessibleName(displayText(m.caption()));
+            fitCaption(g, font());
         });
     } else {
         auto* fr = new QFrame(parent);
@@ -269,15 +275,15 @@ QWidget* MainWindow::titleBar(Panel& m, QWidget* parent) {
     t->setAutoFillBackground(true);
     setRole(t, QPalette::Window, QColor(0, 0, 128));
     setRole(t, QPalette::WindowText, Qt::white);
-    QFont bold = t->font();
+    QFont bold = font();
     bold.setBold(true);
-    t->setFont(bold);
     auto previous = m.observer;
-    auto sync = [this, t, &m, previous] {
+    auto sync = [this, t, &m, previous, bold] {
         if (previous) previous();
         t->setText(displayText(m.caption()));
         t->setGeometry(scale_.rect(R(m.left(), m.top() - 240, m.width(), 225)));
         t->setVisible(m.visible());
+        fitCaption(t, bold);
     };
     m.observer = sync;
     byModel_[&m]->sync = sync;
@@ -292,11 +298,12 @@ QWidget* MainWindow::button(Button& m, QWidget* parent, const Rect& design, cons
     b->setFocusPolicy(Qt::StrongFocus);
     b->installEventFilter(keyClicker_);
     connect(b, &QPushButton::clicked, this, [&m] { m.userClick(); });
-    bind(m, b, design, [b, &m, glyph, accessible] {
+    bind(m, b, design, [this, b, &m, glyph, accessible] {
         const QString text = m.caption().isEmpty() ? glyph : m.caption();
         if (b->text() != text) b->setText(text);
         b->setAccessibleName(accessible.isEmpty() ? accessibleOf(m.caption(), m) : accessible);
         setRole(b, QPalette::Button, toQColor(m.backColor(), QPalette()));
+        fitCaption(b, font());
     });
     return b;
 }
@@ -318,8 +325,9 @@ QWidget* MainWindow::checkBox(CheckBox& m, QWidget* parent, const Rect& design) 
         // The widget toggled itself; the model (and its handler) have the last word.
         if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
     });
-    bind(m, b, design, [b, &m] {
+    bind(m, b, design, [this, b, &m] {
         if (b->text() != m.caption()) b->setText(m.caption());
+        fitCaption(b, font());
         b->setChecked(m.value() == 1);
         b->setAccessibleName(accessibleOf(m.caption(), m));
         const QPalette base;
@@ -339,27 +347,29 @@ QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design
         m.userClick();
         if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
     });
-    bind(m, r, design, [r, &m] {
+    bind(m, r, design, [this, r, &m] {
         if (r->text() != m.caption()) r->setText(m.caption());
+        fitCaption(r, font());
         r->setChecked(m.value());
         r->setAccessibleName(accessibleOf(m.caption(), m));
     });
     return r;
 }
 
-QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelPlace place) {
+QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelPlace place,
+                           const std::optional<QFont>& ownFont) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
-    bind(m, l, design, [l, &m, place] {
+    bind(m, l, design, [this, l, &m, place, ownFont] {
         const QString text = displayText(m.caption());
         if (l->text() != text) l->setText(text);
         l->setAccessibleName(accessibleOf(m.caption(), m));
-        QFont font = l->font();
-        if (place != LabelPlace::Display) {
+        QFont font = ownFont.value_or(this->font());
+        if (!ownFont) {
             font.setPointSizeF(m.fontSize);
             font.setBold(m.bold || place == LabelPlace::Title);
         }
-        if (font != l->font()) l->setFont(font);
+        fitCaption(l, font);
         const QPalette base;
         QColor fore = toQColor(m.foreColor(), base);
         if (m.foreColor() == colors::ButtonText) {
@@ -396,7 +406,7 @@ QWidget* MainWindow::comboBox(ComboBox& m, QWidget* parent, const Rect& design) 
         if (i >= 0 && i < m.listCount()) m.setListIndex(i);
         if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
     });
-    bind(m, c, design, [c, &m] {
+    bind(m, c, design, [this, c, &m] {
         QStringList shown;
         for (int i = 0; i < c->count(); ++i) shown << c->itemText(i);
         if (shown != m.items()) {
@@ -405,6 +415,7 @@ QWidget* MainWindow::comboBox(ComboBox& m, QWidget* parent, const Rect& design) 
         }
         if (c->currentIndex() != m.listIndex()) c->setCurrentIndex(m.listIndex());
         c->setAccessibleName(accessibleOf({}, m));
+        fitCaption(c, font());
     });
     return c;
 }
@@ -448,8 +459,9 @@ QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
     auto* w = new LampWidget(m, parent);
     // Exchanges that do not return to the event loop still show the lamp at once.
     m.onRefresh = [w] { w->repaint(); };
-    bind(m, w, design, [w, &m] {
+    bind(m, w, design, [this, w, &m] {
         w->setAccessibleName(m.caption.isEmpty() ? m.name : m.caption);
+        fitCaption(w, font());
         w->update();
     });
     return w;
@@ -602,20 +614,21 @@ void MainWindow::buildScopeControls(QWidget* page) {
     for (int i = 0; i < 3; ++i) option(f_.optTS[i], ht, R(860, 1320 + i * 320, 700, 255));
     slider(f_.trgLvl, ht, R(1620, 60, 330, 2280));
 
-    QWidget* fun = panel(f_.fraFun, pan, R(120, 2820, 1800, 1230), PanelLook::Group);
-    comboBox(f_.cmbFun, fun, R(120, 380, 1560, 315));
+    // The function group is wide enough for its title; the memory group packs its rows.
+    QWidget* fun = panel(f_.fraFun, pan, R(120, 2820, 2160, 1230), PanelLook::Group);
+    comboBox(f_.cmbFun, fun, R(120, 380, 1920, 315));
     for (auto& l : f_.lblMeas) label(l, fun, {});
-    QWidget* mem = panel(f_.fraMem, pan, R(2040, 2820, 2820, 1230), PanelLook::Group);
-    staticText(QStringLiteral("Mem Page"), mem, R(120, 300, 800, 255));
+    QWidget* mem = panel(f_.fraMem, pan, R(2400, 2820, 2460, 1230), PanelLook::Group);
+    staticText(QStringLiteral("Mem Page"), mem, R(120, 300, 820, 255));
     textBox(f_.txtMad, mem, R(940, 270, 420, 300), QStringLiteral("Mem Page"));
     button(f_.madUD[0], mem, R(1400, 270, 360, 300), QStringLiteral("\u25BC"), QStringLiteral("Page Down"));
     button(f_.madUD[1], mem, R(1780, 270, 360, 300), QStringLiteral("\u25B2"), QStringLiteral("Page Up"));
     checkBox(f_.chkMld, mem, R(120, 620, 900, 255));
     checkBox(f_.chkMhld, mem, R(1100, 620, 900, 255));
     staticText(QStringLiteral("File:"), mem, R(120, 910, 380, 255));
-    textBox(f_.txtFn[0], mem, R(500, 880, 1120, 300), QStringLiteral("Scope file name"));
-    button(f_.cmdSave[0], mem, R(1660, 880, 540, 300), {}, QStringLiteral("Save waveform"));
-    button(f_.cmdLoad[0], mem, R(2220, 880, 540, 300), {}, QStringLiteral("Load waveform"));
+    textBox(f_.txtFn[0], mem, R(500, 880, 860, 300), QStringLiteral("Scope file name"));
+    button(f_.cmdSave[0], mem, R(1390, 880, 500, 300), {}, QStringLiteral("Save waveform"));
+    button(f_.cmdLoad[0], mem, R(1910, 880, 500, 300), {}, QStringLiteral("Load waveform"));
 }
 
 void MainWindow::buildMeter(QWidget* parent) {
@@ -628,18 +641,16 @@ void MainWindow::buildMeter(QWidget* parent) {
     lcd->setGeometry(scale_.rect(lcdRect));
     lcd->setObjectName(QStringLiteral("picDmm.display"));
     pictures_.push_back(lcd);
-    auto* reading = static_cast<QLabel*>(label(f_.dmmMrdg, lcd, R(120, 60, 3300, 1020), LabelPlace::Display));
     QFont big(font());
     big.setFamily(QStringLiteral("DejaVu Sans Mono"));
     big.setPointSizeF(30);
     big.setBold(true);
-    reading->setFont(big);
+    auto* reading = static_cast<QLabel*>(label(f_.dmmMrdg, lcd, R(120, 60, 3300, 1020), LabelPlace::Display, big));
     reading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* range = static_cast<QLabel*>(label(f_.dmmMrge, lcd, R(3480, 560, 900, 480), LabelPlace::Display));
     QFont mid(font());
     mid.setPointSizeF(13);
     mid.setBold(true);
-    range->setFont(mid);
+    auto* range = static_cast<QLabel*>(label(f_.dmmMrge, lcd, R(3480, 560, 900, 480), LabelPlace::Display, mid));
     range->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // Function buttons in two rows of four, so every caption shows in full.
@@ -709,8 +720,8 @@ void MainWindow::buildLogger(QWidget* page) {
     button(f_.cmdSave[1], pan, R(1740, 3680, 600, 300), {}, QStringLiteral("Save log"));
     button(f_.cmdLoad[1], pan, R(2380, 3680, 600, 300), {}, QStringLiteral("Load log"));
     button(f_.cmdLprt, pan, R(3020, 3680, 600, 300));
-    option(f_.optFmt[0], pan, R(3720, 3700, 560, 255));
-    option(f_.optFmt[1], pan, R(4300, 3700, 560, 255));
+    option(f_.optFmt[0], pan, R(3700, 3700, 600, 255));
+    option(f_.optFmt[1], pan, R(4320, 3700, 600, 255));
 }
 
 }  // namespace rovozo::ui

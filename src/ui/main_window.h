@@ -4,10 +4,12 @@
 // the widget's signals blocked; each user action goes back through the model's user
 // calls (userClick, setValue, setText, userSelect...), which raise the handlers. The
 // view never calls the program's logic, except the close request.
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -28,8 +30,13 @@ class PictureWidget;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr) : MainWindow(ctx, designFont(), parent) {}
+    // With another base font (a test shows the window with a fallback font).
+    MainWindow(AppContext& ctx, const QFont& font, QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // The window's font: the metric-compatible sans the package brings, by name.
+    static QFont designFont();
 
     // The widget that shows a control model (nullptr for a model the view does not show).
     QWidget* widgetOf(const Control& model) const;
@@ -73,7 +80,9 @@ private:
                     const QString& accessible = {});
     QWidget* checkBox(CheckBox& m, QWidget* parent, const Rect& design);
     QWidget* option(OptionButton& m, QWidget* parent, const Rect& design);
-    QWidget* label(Label& m, QWidget* parent, const Rect& design, LabelPlace place = LabelPlace::Panel);
+    // `ownFont` replaces the window's font and the model's design size.
+    QWidget* label(Label& m, QWidget* parent, const Rect& design, LabelPlace place = LabelPlace::Panel,
+                   const std::optional<QFont>& ownFont = std::nullopt);
     QWidget* textBox(TextBox& m, QWidget* parent, const Rect& design, const QString& accessible = {});
     QWidget* comboBox(ComboBox& m, QWidget* parent, const Rect& design);
     QWidget* slider(Slider& m, QWidget* parent, const Rect& design);

@@ -1,6 +1,22 @@
 #include "ui/view_support.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
+
+#include <algorithm>
+
+#include "ui/lamp_widget.h"
 
 namespace rovozo::ui {
 
@@ -36,6 +52,107 @@ QString displayText(const QString& caption) {
         out += caption[i];
     }
     return out;
+}
+
+namespace {
+
+// Measured as the style and QLabel measure a caption (a bounding rect, which can be a
+// pixel wider than the advance).
+int widest(const QFont& font, const QStringList& texts, int flags) {
+    const QFontMetrics fm(font);
+    int w = 0;
+    for (const QString& t : texts) w = std::max(w, fm.boundingRect(0, 0, 0, 0, flags, t).width());
+    return w;
+}
+
+// A little air between a button's text and its bevel.
+constexpr int ButtonTextPadding = 2;
+
+}  // namespace
+
+QFont fittedFont(const QFont& base, const QStringList& texts, int room, int flags) {
+    const int need = widest(base, texts, flags);
+    if (need <= room) return base;
+    const bool points = base.pointSizeF() > 0;
+    const double size = points ? base.pointSizeF() : base.pixelSize();
+    const double smallest = points ? MinCaptionPointSize : MinCaptionPointSize * 96.0 / 72.0;
+    QFont f = base;
+    auto setSize = [&f, points](double s) {
+        if (points) f.setPointSizeF(s);
+        else f.setPixelSize(std::max(1, static_cast<int>(s)));
+    };
+    // Start near the proportional size, then step down: hinting does not scale exactly.
+    double s = std::floor(size * std::max(room, 1) / need * 4.0) / 4.0;
+    s = std::clamp(s, smallest, size - 0.25);
+    for (;; s -= 0.25) {
+        if (s < smallest) s = smallest;
+        setSize(s);
+        if (s <= smallest || widest(f, texts, flags) <= room) return f;
+    }
+}
+
+CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
+    CaptionSpace c;
+    QStyle* style = w->style();
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty()) return c;
+        c.texts = QStringList{l->text()};
+        c.room = l->contentsRect().width() - 2 * l->margin();
+        // QLabel indents a framed label's text by the width of an "x".
+        int indent = l->indent();
+        if (indent < 0 && l->frameWidth() > 0) indent = QFontMetrics(font).horizontalAdvance(u'x') - 2 * l->margin();
+        if (indent > 0 && (l->alignment() & (Qt::AlignLeft | Qt::AlignRight))) c.room -= indent;
+    } else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        auto* b = static_cast<const QAbstractButton*>(w);
+        if (b->text().isEmpty()) return c;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.fontMetrics = QFontMetrics(font);
+        opt.text = b->text();
+        const auto type = qobject_cast<const QCheckBox*>(w) ? QStyle::CT_CheckBox : QStyle::CT_RadioButton;
+        c.texts = QStringList{b->text()};
+        c.flags = Qt::TextShowMnemonic;
+        c.room = b->width() - style->sizeFromContents(type, &opt, QSize(0, 0), b).width();
+        // The size hint measures the text as disabled text, which an etching style widens.
+        if (style->styleHint(QStyle::SH_EtchDisabledText, &opt, b)) c.room -= 1;
+    } else if (auto* b = qobject_cast<const QPushButton*>(w)) {
+        if (b->text().isEmpty()) return c;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        if (b->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
+        c.texts = QStringList{b->text()};
+        c.flags = Qt::TextShowMnemonic;
+        c.room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width() - 2 * ButtonTextPadding;
+    } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
+        if (g->title().isEmpty()) return c;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.fontMetrics = QFontMetrics(font);
+        opt.text = g->title();
+        c.texts = QStringList{g->title() + u' '};  // the style lays the title out with a blank
+        c.flags = Qt::TextShowMnemonic;
+        c.room = g->width() - style->sizeFromContents(QStyle::CT_GroupBox, &opt, QSize(0, 0), g).width();
+    } else if (auto* cb = qobject_cast<const QComboBox*>(w)) {
+        for (int i = 0; i < cb->count(); ++i) c.texts << cb->itemText(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = cb->isEditable();
+        opt.frame = cb->hasFrame();
+        // The style draws the current text one pixel inside the edit field.
+        c.room = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).width() - 2;
+    } else if (auto* lamp = qobject_cast<const LampWidget*>(w)) {
+        if (lamp->caption().isEmpty()) return c;
+        c.texts = QStringList{lamp->caption()};
+        c.room = lamp->textRect().width();
+    }
+    return c;
+}
+
+void fitCaption(QWidget* w, const QFont& base) {
+    const CaptionSpace c = captionSpace(w, base);
+    const QFont f = c.texts.isEmpty() ? base : fittedFont(base, c.texts, c.room, c.flags);
+    if (f != w->font()) w->setFont(f);
 }
 
 }  // namespace rovozo::ui

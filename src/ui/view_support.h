@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the widgets of the view: twips to device-independent pixels,
-// model colours to QColor, captions to display text.
+// model colours to QColor, captions to display text and fonts that fit them.
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QRect>
 #include <QString>
@@ -38,5 +39,27 @@ QColor toQColor(Color c, const QPalette& palette = QPalette());
 // A caption as shown: "&&" is a literal ampersand, a single "&" marks a mnemonic and
 // is not shown (the labels of the window show "DMM && Logger" as "DMM & Logger").
 QString displayText(const QString& caption);
+
+// Captions are never shrunk below this; smaller text stops being legible.
+constexpr double MinCaptionPointSize = 5.0;
+
+// `base`, or the largest smaller size of it (in quarter points) at which every text is
+// at most `room` pixels wide (measured with the QFontMetrics text `flags`);
+// MinCaptionPointSize when even that is too wide.
+QFont fittedFont(const QFont& base, const QStringList& texts, int room, int flags = 0);
+
+// What a widget's caption has to fit: the texts its style lays out on one line (a
+// label's or button's text, a group box's title, every item of a combo box) and the
+// pixels the style leaves them: the width less the frame, margins, indent, indicator
+// and text margins the widget's size hint counts. `font` is the unshrunk font.
+struct CaptionSpace {
+    QStringList texts;
+    int room = 0;
+    int flags = 0;  // QFontMetrics text flags of the widget's own drawing
+};
+CaptionSpace captionSpace(const QWidget* w, const QFont& font);
+
+// Gives the widget `base`, or the size of it at which its caption fits.
+void fitCaption(QWidget* w, const QFont& base);
 
 }  // namespace rovozo::ui

@@ -1,4 +1,8 @@
 // Options of the program, file-dialog filters and display texts.
+#include <QFontMetrics>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "ui/qt_services.h"
@@ -33,6 +37,46 @@ TEST(DisplayTextTest, AmpersandsAsTheWindowShowsThem) {
     EXPECT_EQ(displayText("&&&&"), "&&");
     EXPECT_EQ(displayText("end&"), "end");
 }
+
+struct FitCase {
+    const char* name;
+    QStringList texts;
+    std::optional<int> room;  // pixels; none: the widest text's own width
+};
+class FittedFontTest : public ::testing::TestWithParam<FitCase> {};
+TEST_P(FittedFontTest, LargestSizeThatFitsButNeverBelowTheFloor) {
+    const auto& c = GetParam();
+    QFont base(QStringLiteral("DejaVu Sans"));
+    base.setPointSizeF(8.25);
+    auto width = [&c](const QFont& f) {
+        int w = 0;
+        for (const QString& t : c.texts) w = std::max(w, QFontMetrics(f).boundingRect(0, 0, 0, 0, 0, t).width());
+        return w;
+    };
+    const int room = c.room.value_or(width(base));
+    const QFont fitted = fittedFont(base, c.texts, room);
+    EXPECT_EQ(fitted.family(), base.family());
+    EXPECT_LE(fitted.pointSizeF(), base.pointSizeF());
+    EXPECT_GE(fitted.pointSizeF(), MinCaptionPointSize);
+    if (fitted.pointSizeF() > MinCaptionPointSize) {
+        EXPECT_LE(width(fitted), room);
+    }
+    if (fitted.pointSizeF() < base.pointSizeF()) {
+        // A quarter point larger would not have fitted.
+        QFont larger = fitted;
+        larger.setPointSizeF(fitted.pointSizeF() + 0.25);
+        EXPECT_GT(width(larger), room);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Captions, FittedFontTest,
+    ::testing::Values(FitCase{"FitsAsItIs", {"Measurement Function"}, std::nullopt},
+                      FitCase{"NoTexts", {}, 10},
+                      FitCase{"SlightlyTooWide", {"Measurement Function"}, 120},
+                      FitCase{"WidestOfSeveralDecides", {"DCV", "Pulse Width", "Hz"}, 40},
+                      FitCase{"NoRoomAtAll", {"Sample Time(sec):"}, 0},
+                      FitCase{"NegativeRoom", {"AT"}, -5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct OptionCase {
     const char* name;
