@@ -49,6 +49,12 @@ QString asTimeOfDay(const QString& text) {
     return text;
 }
 
+std::optional<QString> dayFractionAsTime(double dayFraction) {
+    if (!(dayFraction >= 0.0 && dayFraction < 1.0)) return std::nullopt;
+    const auto seconds = static_cast<int>(std::llround(dayFraction * 86400.0)) % 86400;
+    return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
 std::optional<double> readNumber(const QString& text) {
     static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     QString t = text.trimmed();

@@ -17,6 +17,10 @@ std::optional<QTime> readTime(const QString& text);
 std::optional<QTime> readTimeOnly(const QString& text);
 // The hh:mm:ss form of a text that reads as a time, else the text unchanged.
 QString asTimeOfDay(const QString& text);
+// The hh:mm:ss form of a time of day given as a fraction of 24 hours (0.39380787 is
+// 09:27:05), as a spreadsheet stores it: rounded to the second, 24:00:00 as 00:00:00.
+// Nothing for a value outside [0, 1).
+std::optional<QString> dayFractionAsTime(double dayFraction);
 
 // A text that reads as a plain decimal number: optional sign, digits with an
 // optional decimal point, optional exponent, blanks around it ignored. No

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "app/app_context.h"
 #include "files/cell_text.h"
@@ -197,15 +199,15 @@ void FileCommands::loadTrend(const QString& base) {
         fail(*e);
         return;
     }
-    ctx_.trend->restart();
+    // The file is checked whole before the plot changes; a valid one redraws it all.
     QString why;
     if (!ctx_.trend->loadTrd(path, &why)) fail({kTypeMismatch, why.isEmpty() ? path : why});
 }
 
+// The whole file is read and checked first: a damaged or mistaken file leaves the
+// grid as it was, so a load never costs an unsaved recall.
 void FileCommands::loadText(const QString& base) {
-    Grid& g = ctx_.form.grdLog;
     QString path = pathFor(base, QStringLiteral(".txt"));
-    QFile file(path);
     if (auto e = notLoadable(path)) {
         fail(*e);
         return;
@@ -215,27 +217,25 @@ void FileCommands::loadText(const QString& base) {
                                  .arg(path).arg(MaxTextFileBytes / (1024 * 1024))});
         return;
     }
-    g.clear();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail({kPathFileAccess, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString())});
         return;
     }
-    int r = 0;
+    std::vector<std::array<QString, 4>> rows;
     QByteArray line;
     bool pendingCr = false;
     auto takeLine = [&]() -> std::optional<FileError> {
         QStringList fields = codepage::decode(line).split(QLatin1Char('\t'));
         line.clear();
+        const auto lineNo = static_cast<qsizetype>(rows.size()) + 1;
         if (fields.size() < 4)
-            return FileError{kInputPastEnd, QStringLiteral("Line %1 of %2 has fewer than four TAB-separated fields.")
-                                                .arg(r + 1).arg(path)};
-        if (r >= MaxLoadedRows)
-            return FileError{kOutOfRange, QStringLiteral("%1 has more lines than the log grid holds; the first %2 "
-                                                           "were loaded.").arg(path).arg(MaxLoadedRows)};
-        if (g.cols() < 4) g.setCols(4);
-        for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, fields[c]);
-        ++r;
-        if (g.rows() <= r) g.setRows(r + 1);
+            return FileError{kInputPastEnd, QStringLiteral("Line %1 of %2 has fewer than four TAB-separated fields; "
+                                                           "nothing was loaded.").arg(lineNo).arg(path)};
+        if (rows.size() >= MaxLoadedRows)
+            return FileError{kOutOfRange, QStringLiteral("%1 has more lines than the log grid holds (%2); nothing "
+                                                           "was loaded.").arg(path).arg(MaxLoadedRows)};
+        rows.push_back({fields[0], fields[1], fields[2], fields[3]});
         return std::nullopt;
     };
     // Lines end at CR LF, CR or LF; a last line without an ending counts too.
@@ -260,11 +260,12 @@ void FileCommands::loadText(const QString& base) {
             }
             if (ch == '\0') {
                 // A text log never holds NUL: the file is binary or not in an 8-bit code page.
-                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 holds a NUL byte: not a text log.").arg(r + 1).arg(path)});
+                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 holds a NUL byte: not a text log.")
+                                         .arg(rows.size() + 1).arg(path)});
                 return;
             }
             if (line.size() >= MaxTextLine) {
-                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 is too long.").arg(r + 1).arg(path)});
+                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 is too long.").arg(rows.size() + 1).arg(path)});
                 return;
             }
             line.append(ch);
@@ -273,15 +274,24 @@ void FileCommands::loadText(const QString& base) {
     if (!line.isEmpty())
         if (auto e = takeLine()) { fail(*e); return; }
     file.close();
+
+    Grid& g = ctx_.form.grdLog;
+    g.clear();
+    if (g.cols() < 4) g.setCols(4);
+    // Row count as adding one row after each line would leave it: at least lines + 1.
+    const int n = static_cast<int>(rows.size());
+    if (g.rows() <= n) g.setRows(n + 1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
     ctx_.beep();
 }
 
 void FileCommands::loadWorkbook(const QString& base) {
-    Grid& g = ctx_.form.grdLog;
-    QString path = pathFor(base, QStringLiteral(".xls"));
-    if (QFileInfo(path).isFile()) g.clear();  // the import reports a missing file itself
-    ctx_.spreadsheet->Load_ExcelFile(path, g, 1, 4);
-    ctx_.beep();
+    // The import clears the grid only once the workbook has been read; it reports a
+    // missing or damaged file itself.
+    if (ctx_.spreadsheet->Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), ctx_.form.grdLog, 1, 4,
+                                         Spreadsheet::ClearFirst::Yes))
+        ctx_.beep();
 }
 
 }  // namespace rovozo

@@ -32,7 +32,11 @@ QString importText(const xls::CellValue& v, int role) {
     switch (v.kind) {
     case K::Empty: return {};
     case K::Number:
-        return role == 0 ? celltext::recordNumber(v.number) : celltext::generalNumber(v.number);
+        if (role == 0) return celltext::recordNumber(v.number);
+        // A time typed without a time format is stored as a plain fraction of a day.
+        if (role == 1)
+            if (auto t = celltext::dayFractionAsTime(v.number)) return *t;
+        return celltext::generalNumber(v.number);
     case K::Text:
         if (role == 0) return celltext::asRecordNumber(v.text);
         if (role == 1) return celltext::asTimeOfDay(v.text);
@@ -118,7 +122,7 @@ bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const
 }
 
 bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int intStartExcelCol,
-                                 int intEndExcelCol) {
+                                 int intEndExcelCol, ClearFirst clearFirst) {
     QFileInfo info(strFileName);
     if (!info.exists() || !info.isFile()) {
         message(strFileName + QStringLiteral("\r\n 파일이 존재하지 않습니다."), QStringLiteral("파일 찾기"),
@@ -136,16 +140,22 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
         return fail(QStringLiteral("The columns to import must lie between A and Z."));
     if (info.size() > MaxWorkbookBytes)
         return fail(QStringLiteral("%1 is too large for a logger workbook.").arg(strFileName));
+    // The whole sheet is read and checked before the grid changes, so a workbook that
+    // cannot be imported leaves the grid as it was.
     xls::Reader book;
     if (!book.open(strFileName)) return fail(book.error());
-
-    grdList.setRows(15);
     const unsigned firstCol = static_cast<unsigned>(intStartExcelCol - 1);
-    for (int n = 1;; ++n) {
-        if (book.cell(static_cast<unsigned>(n - 1), firstCol).kind == xls::CellValue::Kind::Empty) break;
-        if (n > FileCommands::MaxLoadedRows)
-            return fail(QStringLiteral("%1 has more rows than the log grid holds; the first %2 were loaded.")
+    auto columnA = [&](int n) { return book.cell(static_cast<unsigned>(n - 1), firstCol); };
+    int rowsToImport = 0;
+    while (columnA(rowsToImport + 1).kind != xls::CellValue::Kind::Empty) {
+        if (++rowsToImport > FileCommands::MaxLoadedRows)
+            return fail(QStringLiteral("%1 has more rows than the log grid holds (%2); nothing was loaded.")
                             .arg(strFileName).arg(FileCommands::MaxLoadedRows));
+    }
+
+    if (clearFirst == ClearFirst::Yes) grdList.clear();
+    grdList.setRows(15);
+    for (int n = 1; n <= rowsToImport; ++n) {
         if (celltext::leadingNumber(grdList.tag) == 0.0) {
             // First import into this grid: it takes the imported columns.
             grdList.clear();
@@ -162,6 +172,18 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
         }
     }
     owner.setBusyPointer(false);
+
+    // Column A ended the import; say so when the sheet goes on below that row.
+    const auto last = book.lastFilledRow();
+    if (!last || *last < static_cast<unsigned>(rowsToImport)) return true;
+    const int stopRow = rowsToImport + 1;
+    const QString cause = columnA(stopRow).formula ? QStringLiteral("holds a formula without a stored result")
+                                                   : QStringLiteral("is empty");
+    const QString cell = QChar(u'A' + intStartExcelCol - 1) + QString::number(stopRow);
+    message(QStringLiteral("The import stopped early at row %1 of the sheet: its cell %2 %3. The sheet goes on "
+                           "down to row %4, which was not imported; %5 rows were imported.")
+                .arg(QString::number(stopRow), cell, cause, QString::number(*last + 1), QString::number(rowsToImport)),
+            owner.caption(), int(MsgIcon::Exclamation));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/xls_reader.h"
 
+#include "platform/xls_formulas.h"
+
 #include <QFile>
 
 #include <freexl.h>
@@ -8,10 +10,13 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +69,35 @@ struct PipeWriter {
 [[noreturn]] void childDeath() { _exit(kChildCrashed); }
 #endif
 
+// Cell kinds on the pipe: those of CellValue::Kind, with a flag for a formula's result.
+constexpr std::uint8_t KindNumber = 1, KindText = 2, KindLast = 5, FromFormula = 0x80;
+// Workbooks larger than this are read without their formula results.
+constexpr off_t kMaxFormulaScanBytes = 256LL * 1024 * 1024;
+
+std::uint64_t cellKey(std::uint64_t row, std::uint64_t col) { return row << 16 | col; }
+
+std::unordered_map<std::uint64_t, FormulaResult> readFormulas(const char* path) {
+    std::unordered_map<std::uint64_t, FormulaResult> out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st{};
+    std::vector<unsigned char> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFormulaScanBytes) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(fd);
+    for (auto& f : formulaResults(bytes.data(), bytes.size())) out[cellKey(f.row, f.col)] = std::move(f);
+    return out;
+}
+
 [[noreturn]] void runChild(const char* path, int fd) {
     // Sanitizer reports of the library's faults stay in the child.
     int devnull = ::open("/dev/null", O_WRONLY);
@@ -81,6 +115,7 @@ struct PipeWriter {
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (rc == FREEXL_OK) rc = freexl_select_active_worksheet(h, 0);
+    const std::unordered_map<std::uint64_t, FormulaResult> formulas = rc == FREEXL_OK ? readFormulas(path) : decltype(formulas){};
     if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
     if (rc != FREEXL_OK) _exit(rc < 0 && rc > -100 ? -rc : kChildCrashed);
 
@@ -91,16 +126,33 @@ struct PipeWriter {
     for (unsigned r = 0; r < rows && w.ok; ++r) {
         for (unsigned c = 0; c < readCols; ++c) {
             FreeXL_CellValue v;
-            if (freexl_get_cell_value(h, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) continue;
-            if (v.type == FREEXL_CELL_NULL) continue;
-            std::uint8_t kind;
+            std::uint8_t kind = 0;
             double number = 0.0;
             const char* text = nullptr;
+            if (freexl_get_cell_value(h, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) v.type = FREEXL_CELL_NULL;
+            if (v.type == FREEXL_CELL_NULL) {
+                auto f = formulas.find(cellKey(r, c));
+                if (f == formulas.end()) continue;
+                switch (f->second.type) {
+                case FormulaResult::Type::Number: kind = KindNumber; number = f->second.number; break;
+                case FormulaResult::Type::Text: kind = KindText; text = f->second.text.c_str(); break;
+                case FormulaResult::Type::Empty: kind = 0; break;
+                }
+                kind |= FromFormula;
+                std::uint32_t len = text ? static_cast<std::uint32_t>(std::strlen(text)) : 0;
+                w.u32(r);
+                w.u32(c);
+                w.raw(&kind, 1);
+                w.raw(&number, sizeof number);
+                w.u32(len);
+                if (len) w.raw(text, len);
+                continue;
+            }
             switch (v.type) {
-            case FREEXL_CELL_INT: kind = 1; number = v.value.int_value; break;
-            case FREEXL_CELL_DOUBLE: kind = 1; number = v.value.double_value; break;
+            case FREEXL_CELL_INT: kind = KindNumber; number = v.value.int_value; break;
+            case FREEXL_CELL_DOUBLE: kind = KindNumber; number = v.value.double_value; break;
             case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT: kind = 2; text = v.value.text_value; break;
+            case FREEXL_CELL_SST_TEXT: kind = KindText; text = v.value.text_value; break;
             case FREEXL_CELL_DATE: kind = 3; text = v.value.text_value; break;
             case FREEXL_CELL_DATETIME: kind = 4; text = v.value.text_value; break;
             case FREEXL_CELL_TIME: kind = 5; text = v.value.text_value; break;
@@ -166,6 +218,7 @@ QString freexlErrorText(int code) {
 void Reader::close() {
     open_ = false;
     rows_ = cols_ = 0;
+    lastFilledRow_.reset();
     cells_.clear();
 }
 
@@ -235,19 +288,25 @@ bool Reader::open(const QString& path) {
         if (!in.take(&r, 4)) break;
         if (r == kEndMark) { open_ = true; break; }
         if (!in.take(&c, 4) || !in.take(&kind, 1) || !in.take(&number, 8) || !in.take(&len, 4)) break;
+        const bool formula = (kind & FromFormula) != 0;
+        kind &= static_cast<std::uint8_t>(~FromFormula);
         if (len > static_cast<std::uint32_t>(data.size() - in.at) || r >= rows || c >= cols || c >= MaxReadCols ||
-            kind < 1 || kind > 5)
+            kind > KindLast || (kind == 0 && !formula))
             break;
         CellValue v;
         v.kind = static_cast<CellValue::Kind>(kind);
         v.number = number;
         v.text = QString::fromUtf8(data.constData() + in.at, len);
+        v.formula = formula;
         in.at += len;
-        if (v.kind == CellValue::Kind::Text && v.text.isEmpty()) continue;
-        cells_[(static_cast<std::uint64_t>(r) << 16) | c] = std::move(v);
+        if (v.kind == CellValue::Kind::Text && v.text.isEmpty()) v.kind = CellValue::Kind::Empty;
+        if (v.kind == CellValue::Kind::Empty && !v.formula) continue;
+        if (v.kind != CellValue::Kind::Empty && (!lastFilledRow_ || r > *lastFilledRow_)) lastFilledRow_ = r;
+        cells_[cellKey(r, c)] = std::move(v);
     }
     if (!open_) {
         cells_.clear();
+        lastFilledRow_.reset();
         error_ = QStringLiteral("The workbook is damaged.");
         return false;
     }
@@ -258,7 +317,7 @@ bool Reader::open(const QString& path) {
 
 CellValue Reader::cell(unsigned row, unsigned col) const {
     if (!open_ || row >= rows_ || col >= cols_ || col >= MaxReadCols) return {};
-    auto it = cells_.find((static_cast<std::uint64_t>(row) << 16) | col);
+    auto it = cells_.find(cellKey(row, col));
     return it == cells_.end() ? CellValue{} : it->second;
 }
 

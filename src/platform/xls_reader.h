@@ -1,6 +1,7 @@
 #pragma once
 // Reads the first worksheet of an ".xls" workbook through FreeXL. Cells come back
 // with their kind, so callers can tell a time value from a number or a text.
+// Formula cells, which FreeXL skips, come back with their stored results.
 //
 // FreeXL runs in a short-lived child process: a damaged or hostile workbook can
 // make the library read outside its buffers, and that must cost the program
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 namespace rovozo::xls {
@@ -18,6 +20,9 @@ struct CellValue {
     Kind kind = Kind::Empty;
     double number = 0.0;  // Number
     QString text;         // Text; Date "yyyy-mm-dd", DateTime "yyyy-mm-dd hh:mm:ss", Time "hh:mm:ss"
+    // The cell holds a formula: the value is the result the spreadsheet program stored
+    // with it (a number or a text; Empty when it stored none).
+    bool formula = false;
 };
 
 class Reader {
@@ -43,10 +48,14 @@ public:
     unsigned cols() const { return cols_; }
     // A cell outside the used range, beyond column Z, or one FreeXL cannot decode is Empty.
     CellValue cell(unsigned row, unsigned col) const;
+    // The last row holding a cell that is not Empty (in columns A..Z); nothing for a
+    // sheet without one.
+    std::optional<unsigned> lastFilledRow() const { return lastFilledRow_; }
 
 private:
     bool open_ = false;
     unsigned rows_ = 0, cols_ = 0;
+    std::optional<unsigned> lastFilledRow_;
     std::unordered_map<std::uint64_t, CellValue> cells_;
     QString error_;
 };

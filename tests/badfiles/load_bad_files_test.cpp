@@ -105,6 +105,11 @@ QByteArray txtNumbered(int n) {
     for (int i = 0; i < n; ++i) t += QByteArray::number(i) + "\tt\tr\tm\r\n";
     return t;
 }
+QByteArray workbookOfRows(int n) {
+    xls::Workbook wb;
+    for (int r = 0; r < n; ++r) wb.setNumber(r, 0, r);
+    return wb.toBytes();
+}
 QByteArray utf16(const QByteArray& latin1) {
     QByteArray t("\xFF\xFE", 2);
     for (char c : latin1) t += QByteArray(1, c) + QByteArray(1, '\0');
@@ -212,38 +217,43 @@ const std::vector<BadFile>& cases() {
              EXPECT_EQ(gridRow(rig, 2), Row2);
              EXPECT_EQ(gridRow(rig, 3), "|||");
          }},
-        {"TxtCutInALine", Loader::Txt, bytes(good::txtText(3).left(good::txtText(2).size() + 12)), Outcome::Error, 62,
-         gridRows({Headings, Row1, Row2, "|||"})},
-        {"Txt100001Lines", Loader::Txt, bytes(txtNumbered(100001)), Outcome::Error, 9,
-         gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
-                 QString::number(FileCommands::MaxLoadedRows - 1))},
+        {"TxtCutInALine", Loader::Txt, bytes(good::txtText(3).left(good::txtText(2).size() + 12)), Outcome::Error, 62},
+        {"Txt100001Lines", Loader::Txt, bytes(txtNumbered(100001)), Outcome::Error, 9},
+        // One line more than the grid holds: nothing of it is loaded.
+        {"TxtOneLineTooMany", Loader::Txt, bytes(txtNumbered(FileCommands::MaxLoadedRows + 1)), Outcome::Error, 9},
+        {"TxtAsManyLinesAsTheGridHolds", Loader::Txt, bytes(txtNumbered(FileCommands::MaxLoadedRows)),
+         Outcome::Loaded, 0, gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
+                                     QString::number(FileCommands::MaxLoadedRows - 1))},
         {"TxtLineOf1MB", Loader::Txt,
          bytes(good::txtText(2) + "1\t2\t3\t" + QByteArray(1 << 20, 'r') + "\r\n" + good::txtRow(3)), Outcome::Error,
-         13, gridRows({Headings, Row1, Row2, "|||"})},
+         13},
         {"TxtNul", Loader::Txt, bytes(good::txtText(1) + QByteArray("00002\t09:27:02\t1\0\tDCV\r\n", 23)),
-         Outcome::Error, 13, gridRows({Headings, Row1, "|||"})},
-        {"TxtUtf16", Loader::Txt, bytes(utf16(good::txtText(2))), Outcome::Error, 13, gridRows({"|||"})},
+         Outcome::Error, 13},
+        {"TxtUtf16", Loader::Txt, bytes(utf16(good::txtText(2))), Outcome::Error, 13},
         {"TxtBinary", Loader::Txt, bytes(binary(4096)), Outcome::Error, 13},
-        {"TxtThreeFields", Loader::Txt, bytes(good::txtText(1) + "00002\t09:27:02\t1\r\n"), Outcome::Error, 62,
-         gridRows({Headings, Row1, "|||"})},
-        {"TxtIsAWaveform", Loader::Txt, bytes(good::wfmText()), Outcome::Error, 62, gridRows({"|||"})},
+        {"TxtThreeFields", Loader::Txt, bytes(good::txtText(1) + "00002\t09:27:02\t1\r\n"), Outcome::Error, 62},
+        {"TxtIsAWaveform", Loader::Txt, bytes(good::wfmText()), Outcome::Error, 62},
         {"TxtIsAWorkbook", Loader::Txt, bytes(good::workbook()), Outcome::Error, 13},
-        {"TxtOver64MiB", Loader::Txt, sparse(FileCommands::MaxTextFileBytes + 1), Outcome::Error, 13,
-         gridRows({OldRow})},
-        {"TxtIsAFolder", Loader::Txt, folder(), Outcome::Error, 75, gridRows({OldRow})},
-        {"TxtIsAPipe", Loader::Txt, pipe("junk"), Outcome::Error, 75, gridRows({OldRow})},
+        {"TxtOver64MiB", Loader::Txt, sparse(FileCommands::MaxTextFileBytes + 1), Outcome::Error, 13},
+        {"TxtIsAFolder", Loader::Txt, folder(), Outcome::Error, 75},
+        {"TxtIsAPipe", Loader::Txt, pipe("junk"), Outcome::Error, 75},
 
         // ---- ".xls" ----
         {"XlsGood", Loader::Xls, bytes(good::workbook()), Outcome::Loaded, 0,
          gridRows({Headings, Row1, Row2, Row3, "|||"})},
-        {"XlsZeroLength", Loader::Xls, bytes({}), Outcome::Workbook, 0, gridRows({"|||"})},
-        {"XlsIsATextFile", Loader::Xls, bytes(good::txtText()), Outcome::Workbook, 0, gridRows({"|||"})},
+        {"XlsZeroLength", Loader::Xls, bytes({}), Outcome::Workbook},
+        {"XlsIsATextFile", Loader::Xls, bytes(good::txtText()), Outcome::Workbook},
         {"XlsIsAWaveform", Loader::Xls, bytes(good::wfmText()), Outcome::Workbook},
         {"XlsBinary", Loader::Xls, bytes(binary(8192)), Outcome::Workbook},
         {"XlsHalfAWorkbook", Loader::Xls, bytes(good::workbook().left(good::workbook().size() / 2)),
          Outcome::Workbook},
-        {"XlsIsAFolder", Loader::Xls, folder(), Outcome::Missing, 0, gridRows({OldRow})},
-        {"XlsIsAPipe", Loader::Xls, pipe("junk"), Outcome::Missing, 0, gridRows({OldRow})},
+        {"XlsIsAFolder", Loader::Xls, folder(), Outcome::Missing},
+        {"XlsIsAPipe", Loader::Xls, pipe("junk"), Outcome::Missing},
+        {"XlsMoreRowsThanTheGrid", Loader::Xls, bytes(workbookOfRows(FileCommands::MaxLoadedRows + 1)),
+         Outcome::Workbook},
+        {"XlsAsManyRowsAsTheGridHolds", Loader::Xls, bytes(workbookOfRows(FileCommands::MaxLoadedRows)),
+         Outcome::Loaded, 0, gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
+                                     QString::number(FileCommands::MaxLoadedRows - 1).rightJustified(5, '0'))},
     };
     return all;
 }
@@ -262,6 +272,10 @@ TEST_P(LoadBadFile, EndsWithItsMessageAndTheNextGoodFileLoads) {
     f.grdLog.setTextMatrix(0, 1, "09:00:00");
     f.grdLog.setTextMatrix(0, 2, "1");
     f.grdLog.setTextMatrix(0, 3, "DCV");
+    const int gridRowsBefore = f.grdLog.rows();
+    f.barTrd.setValue(TrendPlot::LastPoint);
+    f.picTrd.line(750, 1200, 780, 1230, colors::Red);
+    const auto plotLines = f.picTrd.lines().size();
 
     Keep keep = c.make(rig.pathOf(c.loader, "bad"));
     rig.load(c.loader, "bad");
@@ -296,13 +310,20 @@ TEST_P(LoadBadFile, EndsWithItsMessageAndTheNextGoodFileLoads) {
         break;
     }
     if (c.outcome != Outcome::Loaded) {
-        // A refused waveform or trend file leaves the record and the trend as they were.
-        if (c.loader == Loader::Wfm) {
-            EXPECT_EQ(rig.ctx->ch.RxBuf[5], 0xAA);
-        }
-        if (c.loader == Loader::Trd) {
+        // A refused file leaves the record, the plot or the grid as they were.
+        switch (c.loader) {
+        case Loader::Wfm: EXPECT_EQ(rig.ctx->ch.RxBuf[5], 0xAA); break;
+        case Loader::Trd:
             EXPECT_EQ(rig.ctx->log.TrendBuf[7], "&H10");
             EXPECT_EQ(f.vdtrd[3].caption(), "kept");
+            EXPECT_EQ(f.barTrd.value(), TrendPlot::LastPoint);
+            EXPECT_EQ(f.picTrd.lines().size(), plotLines);
+            break;
+        case Loader::Txt:
+        case Loader::Xls:
+            EXPECT_EQ(gridRow(rig, 0).toStdString(), OldRow.toStdString());
+            EXPECT_EQ(rig.form().grdLog.rows(), gridRowsBefore);
+            break;
         }
     }
     if (c.check) c.check(rig);

@@ -1,8 +1,9 @@
 // A real workbook written by the Save button, then damaged: cut short at several
 // offsets, its sector chains and directory broken, its records given impossible
 // lengths, counts and indexes. Every damaged file loaded through the Load button
-// ends with the import's failure message or loads exactly what was saved; never a
-// partial grid reported as success, never a crash or a hang of the program.
+// ends with the import's failure message (the grid unchanged), loads exactly what was
+// saved, or says that the import stopped early; never a partial grid reported as
+// success, never a crash or a hang of the program.
 #include <QtEndian>
 
 #include "badfiles/bad_file_rig.h"
@@ -157,13 +158,19 @@ TEST_P(DamagedWorkbook, IsRefusedOrLoadsWhatWasSaved) {
         for (int r = 0; r <= Rows; ++r)
             for (int c = 0; c < 4; ++c) ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
         EXPECT_EQ(g.textMatrix(Rows + 1, 0), "");
+    } else if (rig.shown()[0].text.startsWith("The import stopped early at row ")) {
+        // Cells lost to the damage ended the import early, and the user was told.
+        ASSERT_EQ(rig.shown().size(), 1u) << rig.messages();
+        EXPECT_EQ(rig.shown()[0].icon, MsgIcon::Exclamation);
     } else {
         ASSERT_EQ(rig.shown().size(), 1u) << rig.messages();
         EXPECT_EQ(rig.shown()[0].title, "Error!!");
         EXPECT_EQ(rig.shown()[0].icon, MsgIcon::Critical);
         EXPECT_TRUE(rig.shown()[0].text.startsWith("The ")) << rig.messages();
         EXPECT_FALSE(rig.shown()[0].text.contains("error")) << "the message says what is wrong in words";
-        EXPECT_EQ(g.textMatrix(1, 0), "") << "a refused workbook fills no row";
+        // A refused workbook leaves the grid as it was: still the saved rows.
+        for (int r = 0; r <= Rows; ++r)
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
     }
 
     // The program goes on: the undamaged workbook loads.

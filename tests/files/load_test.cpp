@@ -210,52 +210,44 @@ TEST_F(LoadTest, TextLineEndingsAreCrLfCrOrLf) {
     EXPECT_EQ(form().grdLog.textMatrix(3, 0), "") << "the old headings are cleared";
 }
 
-TEST_F(LoadTest, TextLineWithFewerThanFourFieldsEndsTheLoad) {
-    struct Case { const char* name; QByteArray badLine; };
-    const Case cases[] = {{"no tab", "just words"}, {"three fields", "1\t2\t3"}, {"empty line", ""}};
+// A damaged log chosen by mistake costs nothing: the grid keeps an unsaved recall of
+// 17 000 rows, its row count included, and the load does not beep.
+TEST_F(LoadTest, DamagedLogLeavesTheRecallOnScreen) {
+    QByteArray longLog;
+    for (int i = 0; i < FileCommands::MaxLoadedRows + 1; ++i) longLog += QByteArray::number(i) + "\tt\tr\tm\r\n";
+    const QByteArray good = "  R/No\tTime\tReading\t    Remarks\r\n00001\t09:27:05\t1\tDCV\r\n";
+    struct Case { const char* name; const char* file; QByteArray bytes; int format; const char* says; };
+    const Case cases[] = {
+        {"no tab", "bad.txt", good + "just words\r\n00003\t09:27:07\t3\tDCV\r\n", 0, "Error #: 62"},
+        {"three fields", "bad.txt", good + "1\t2\t3\r\n", 0, "Error #: 62"},
+        {"empty line", "bad.txt", good + "\r\n00003\t09:27:07\t3\tDCV\r\n", 0, "Error #: 62"},
+        {"last line cut", "bad.txt", good + "00002\t09:2", 0, "Error #: 62"},
+        {"overlong line", "bad.txt", good + QByteArray(FileCommands::MaxTextLine + 5, 'x'), 0, "Error #: 13"},
+        {"longer than the grid", "bad.txt", longLog, 0, "65535"},
+        {"not a workbook", "bad.xls", good, 1, "workbook"},
+    };
+    std::vector<LogRowText> recall;
+    for (int i = 1; i <= 17000; ++i)
+        recall.push_back({QString("%1").arg(i, 5, 10, QChar('0')), "09:00:00", QString(" %1mV").arg(i), "DCV"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fakes.dialogs.shown.clear();
         showLoggerTab();
-        selectFormat(0);
-        writeFile(folderPath("bad.txt"), "  R/No\tTime\tReading\t    Remarks\r\n00001\t09:27:05\t1\tDCV\r\n" + c.badLine +
-                                             "\r\n00003\t09:27:07\t3\tDCV\r\n");
-        chooseFile("bad.txt");
-        int beeps = fakes.beeper.count;
+        selectFormat(c.format);
+        fillLog(recall);
+        const int rows = form().grdLog.rows();
+        writeFile(folderPath(c.file), c.bytes);
+        chooseFile(c.file);
+        const int beeps = fakes.beeper.count;
         form().cmdLoad[1].click();
-        expectError(62);
-        EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001") << "rows before the bad line stay";
-        EXPECT_EQ(form().grdLog.textMatrix(2, 0), "");
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_TRUE(lastMessage().contains(c.says)) << lastMessage().toStdString();
+        EXPECT_EQ(form().grdLog.rows(), rows);
+        EXPECT_EQ(form().grdLog.textMatrix(0, 0), "  R/No");
+        EXPECT_EQ(gridRows(1, 1)[0], recall.front());
+        EXPECT_EQ(gridRows(17000, 1)[0], recall.back());
         EXPECT_EQ(fakes.beeper.count, beeps);
     }
-}
-
-TEST_F(LoadTest, HugeTextLogStopsAtTheGridLimit) {
-    showLoggerTab();
-    selectFormat(0);
-    QByteArray text;
-    const int lines = FileCommands::MaxLoadedRows + 10;
-    text.reserve(lines * 12);
-    for (int i = 0; i < lines; ++i) text += QByteArray::number(i) + "\tt\tr\tm\r\n";
-    writeFile(folderPath("huge.txt"), text);
-    chooseFile("huge.txt");
-    form().cmdLoad[1].click();
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_TRUE(lastMessage().contains(QString::number(FileCommands::MaxLoadedRows)));
-    EXPECT_EQ(form().grdLog.rows(), FileCommands::MaxLoadedRows + 1);
-    EXPECT_EQ(form().grdLog.textMatrix(FileCommands::MaxLoadedRows - 1, 0),
-              QString::number(FileCommands::MaxLoadedRows - 1));
-}
-
-TEST_F(LoadTest, OverlongTextLineIsRefused) {
-    showLoggerTab();
-    selectFormat(0);
-    writeFile(folderPath("long.txt"), "a\tb\tc\td\r\n" + QByteArray(FileCommands::MaxTextLine + 5, 'x'));
-    chooseFile("long.txt");
-    form().cmdLoad[1].click();
-    ASSERT_EQ(shown().size(), 1u);
-    EXPECT_TRUE(lastMessage().startsWith("Error #: "));
-    EXPECT_EQ(form().grdLog.textMatrix(0, 0), "a");
 }
 
 TEST_F(LoadTest, MissingFileIsReportedAndTheScreenKeepsWhatItShows) {

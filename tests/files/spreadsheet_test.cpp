@@ -103,7 +103,10 @@ wb.save(sys.argv[1])
     auto r = runPython(*py, script, {path});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_TRUE(sheet().Load_ExcelFile(path, form().grdLog, 1, 4));
-    EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
+    ASSERT_EQ(shown().size(), 1u) << "the row after the gap is not imported, and the user is told";
+    EXPECT_EQ(lastMessage(), "The import stopped early at row 6 of the sheet: its cell A6 is empty. The sheet goes "
+                             "on down to row 7, which was not imported; 5 rows were imported.");
+    EXPECT_EQ(shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(gridRows(0, 6), (std::vector<LogRowText>{
                                   {"  R/No", "Time", "Reading", "    Remarks"},
                                   {"00013", "09:27:05", "1.5", "DCV"},
@@ -121,6 +124,8 @@ TEST_F(SpreadsheetTest, WorkbookWithEmptyA1FillsNothingButSetsFifteenRows) {
     writeFile(folderPath("empty.xls"), wb.toBytes());
     fillLog({{"keep", "", "", ""}});
     ASSERT_TRUE(sheet().Load_ExcelFile(folderPath("empty.xls"), form().grdLog, 1, 4));
+    EXPECT_TRUE(lastMessage().startsWith("The import stopped early at row 1 of the sheet: its cell A1 is empty."))
+        << lastMessage().toStdString();
     EXPECT_EQ(form().grdLog.rows(), 15);
     EXPECT_EQ(form().grdLog.textMatrix(1, 0), "keep");
     EXPECT_EQ(form().grdLog.tag, "");
@@ -154,15 +159,19 @@ TEST_F(SpreadsheetTest, MissingOrDamagedWorkbookIsReported) {
     EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
 }
 
-TEST_F(SpreadsheetTest, FullSheetImportStopsAtTheGridLimit) {
+TEST_F(SpreadsheetTest, SheetLongerThanTheGridLoadsNothing) {
     xls::Workbook wb;
     for (int r = 0; r < xls::MaxRows; ++r) wb.setNumber(r, 0, r);
     writeFile(folderPath("full.xls"), wb.toBytes());
-    EXPECT_FALSE(sheet().Load_ExcelFile(folderPath("full.xls"), form().grdLog, 1, 4));
+    fillLog({{"00001", "09:27:05", "1", "DCV"}});
+    const int rows = form().grdLog.rows();
+    EXPECT_FALSE(sheet().Load_ExcelFile(folderPath("full.xls"), form().grdLog, 1, 4, Spreadsheet::ClearFirst::Yes));
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(shown()[0].title, "Error!!");
-    EXPECT_EQ(form().grdLog.rows(), FileCommands::MaxLoadedRows + 1);
-    EXPECT_EQ(form().grdLog.textMatrix(FileCommands::MaxLoadedRows - 1, 0), "65534");
+    EXPECT_TRUE(lastMessage().contains(QString::number(FileCommands::MaxLoadedRows)));
+    EXPECT_EQ(form().grdLog.rows(), rows);
+    EXPECT_EQ(form().grdLog.textMatrix(1, 0), "00001");
+    EXPECT_FALSE(form().frmMain.busyPointer());
 }
 
 TEST_F(SpreadsheetTest, ExportRefusals) {
