@@ -51,6 +51,10 @@ struct LinkSettings {
 struct ReplyState {
     bool OhmMode = false;
     int TrendIdx = 0;
+    // The mode digit of the last "dfn" answer applied (0 scope, 1..5 meter with a
+    // logger mode), -1 before the first: the mode the instrument is known to be in,
+    // which the window's own list and tab run ahead of while a change is asked.
+    int DfnMode = -1;
     std::array<QString, 13> VdivText;
     std::array<QString, 5> OhmText;
     std::array<QString, 26> TdivText;

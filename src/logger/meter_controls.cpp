@@ -46,7 +46,13 @@ void MeterControls::optFun_Click(int index) {
     if (ctx_.log.LogEnd) f.cmdLoad[1].setEnabled(true);
     if (ctx_.ch.RxUpdate || f.chkMld.value() == 1) return;
     const int mode = f.cmbDmod.listIndex() + 1;
-    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??;DPS??").arg(mode).arg(index));
+    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??;DPS??").arg(mode).arg(index) + statusWhileLogging());
+}
+
+QString MeterControls::statusWhileLogging() const {
+    // The "dfn" answer keeps a running log only as the window last knew it; the
+    // status right behind it shows whether the instrument still logs.
+    return ctx_.form.chkLog1.caption() == QLatin1String("Stop") ? QStringLiteral(";STS??") : QString();
 }
 
 void MeterControls::cmbDmod_Click() {
@@ -60,7 +66,7 @@ void MeterControls::cmbDmod_Click() {
             fun = i;
             break;
         }
-    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??").arg(index + 1).arg(fun));
+    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??").arg(index + 1).arg(fun) + statusWhileLogging());
     ctx_.channel->sendCmd(QStringLiteral("DPS??"));
     ctx_.loggerModes->setSubPan(index);
 }

@@ -29,6 +29,8 @@ public:
 
 private:
     bool trendMode() const;
+    // ";STS??" while the window shows the instrument logging, else nothing.
+    QString statusWhileLogging() const;
     void restartTrendIfShown();
 
     AppContext& ctx_;

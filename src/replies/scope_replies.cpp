@@ -15,7 +15,8 @@ namespace {
 
 constexpr int ScopeTab = 0;
 constexpr int MeterTab = 1;
-constexpr int TrendMode = 5;  // mode digit of TREND PLOT
+constexpr int DataLoggerMode = 1;  // mode digits of the two modes that log
+constexpr int TrendMode = 5;
 
 // One position code step is 30 twips.
 constexpr int Step = 30;
@@ -125,13 +126,21 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
         ctx_.mainWindow->showTab();
     };
     const int mode = tokens::number(tokens::field(token, 5, 1));
+    const int knownMode = ctx_.rep.DfnMode;
     if (mode == 0) {
         toTab(ScopeTab);
+        ctx_.rep.DfnMode = mode;
         return;
     }
 
     toTab(MeterTab);
     f.cmbDmod.setListIndex(mode - 1);
+    ctx_.rep.DfnMode = mode;
+    // The instrument stays in the mode it was logging in (a function click, a
+    // re-link): its log is kept (rows, end flag, plot, button), and the status asked
+    // with such a command, or the next poll, says whether it still runs.
+    const bool logGoesOn = (mode == DataLoggerMode || mode == TrendMode) && knownMode == mode &&
+                           f.chkLog1.caption() == QLatin1String("Stop");
     ctx_.loggerModes->setSubPan(f.cmbDmod.listIndex());
 
     const bool trend = mode == TrendMode;
@@ -141,6 +150,7 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
     f.optFmt[0].setVisible(!trend);
     f.optFmt[1].setVisible(!trend);
     f.cmdLprt.setCaption(trend ? QStringLiteral("Clr") : QStringLiteral("Print"));
+    if (logGoesOn) return;
     if (trend) {
         ctx_.trend->restart();  // the trend buffer keeps its entries
     } else {

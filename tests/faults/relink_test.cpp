@@ -66,7 +66,9 @@ TEST_P(Relink, LoggingButtonMirrorsTheInstrumentAndPollsGoOn) {
     if (QByteArray(c.mode) == "DFN50") {
         EXPECT_GT(ctx.rep.TrendIdx, trendIdx);
     } else {
-        EXPECT_EQ(f.grdLog.textMatrix(1, 0), "00002");  // the dfn answer restarts the rows at 1
+        // The log goes on below its rows: the link's "dfn" answer keeps a running log.
+        EXPECT_EQ(f.grdLog.textMatrix(1, 0), "00001");
+        EXPECT_EQ(f.grdLog.textMatrix(2, 0), "00002");
     }
     EXPECT_TRUE(rig.instrument->logging());
 }
