@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "platform/controls.h"
+#include "protocol/reading_value.h"
 
 namespace rovozo {
 
@@ -26,15 +27,21 @@ int logGridEnd(const Grid& grid) {
     return rows;
 }
 
+QByteArray logGridCsvHeading() { return "record,time,reading,remark,value,unit\n"; }
+
+QByteArray logGridCsvLine(const Grid& grid, int row) {
+    QStringList fields;
+    // A grid with fewer than four columns still gives every field of a line.
+    for (int c = 0; c < 4; ++c) fields << (c < grid.cols() ? csv::field(grid.textMatrix(row, c)) : QString());
+    const reading::Value v = reading::parse(grid.cols() > 2 ? grid.textMatrix(row, 2) : QString());
+    fields << reading::numberText(v.number) << v.unit;
+    return fields.join(',').toUtf8() + '\n';
+}
+
 QByteArray logGridCsv(const Grid& grid) {
-    QByteArray out = "record,time,reading,remark\n";
+    QByteArray out = logGridCsvHeading();
     const int end = logGridEnd(grid);
-    for (int r = 1; r < end; ++r) {
-        QStringList fields;
-        // A grid with fewer than four columns still gives four fields per line.
-        for (int c = 0; c < 4; ++c) fields << (c < grid.cols() ? csv::field(grid.textMatrix(r, c)) : QString());
-        out += fields.join(',').toUtf8() + '\n';
-    }
+    for (int r = 1; r < end; ++r) out += logGridCsvLine(grid, r);
     return out;
 }
 

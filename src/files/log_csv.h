@@ -1,6 +1,8 @@
 #pragma once
 // The log grid as CSV: record, time, reading, remark for rows 1.. up to the first row
-// whose column 0 is empty (the grid keeps spare rows beyond the data).
+// whose column 0 is empty (the grid keeps spare rows beyond the data), and beside the
+// reading its value as a number in SI units and the unit (protocol/reading_value); an
+// overload or a reading that does not convert leaves the number empty.
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,11 @@ QString field(QString text);
 // Rows 1 .. n-1 of the grid hold records; returns n (1 when there is none).
 int logGridEnd(const Grid& grid);
 
-// "record,time,reading,remark" then one line per record, '\n' ends, UTF-8.
+// "record,time,reading,remark,value,unit\n".
+QByteArray logGridCsvHeading();
+// The line of grid row `row`, '\n' included, UTF-8.
+QByteArray logGridCsvLine(const Grid& grid, int row);
+// The heading, then one line per record.
 QByteArray logGridCsv(const Grid& grid);
 
 }  // namespace rovozo

@@ -9,6 +9,7 @@
 #include "exports/record_builder.h"
 #include "files/log_csv.h"
 #include "logger/trend_csv.h"
+#include "platform/codepage.h"
 #include "scope/waveform_csv.h"
 
 namespace rovozo {
@@ -90,7 +91,7 @@ TEST_P(LogGridCsv, WritesRecordsUpToTheFirstEmptyRow) {
     for (size_t r = 0; r < c.cells.size(); ++r)
         for (size_t k = 0; k < c.cells[r].size(); ++k)
             g.setTextMatrix(static_cast<int>(r + 1), static_cast<int>(k), c.cells[r][k]);
-    QString expected = "record,time,reading,remark\n";
+    QString expected = "record,time,reading,remark,value,unit\n";
     for (const QString& l : c.expected) expected += l + '\n';
     EXPECT_EQ(QString::fromUtf8(logGridCsv(g)), expected);
     EXPECT_EQ(logGridEnd(g), 1 + c.expected.size());
@@ -100,16 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
     Grids, LogGridCsv,
     ::testing::Values(
         GridCase{"plain", 5, 4, {{"1", "09:27:05", "1.234V", ""}, {"2", "09:27:06", "1.235V", "ok"}},
-                 {"1,09:27:05,1.234V,", "2,09:27:06,1.235V,ok"}},
+                 {"1,09:27:05,1.234V,,1.234,V", "2,09:27:06,1.235V,ok,1.235,V"}},
         GridCase{"trimmed and quoted", 4, 4, {{" 1 ", " 09:27:05 ", "1,5V", "say \"hi\""}, {"2", "", "", "a\nb"}},
-                 {"1,09:27:05,\"1,5V\",\"say \"\"hi\"\"\"", "2,,,\"a\nb\""}},
+                 {"1,09:27:05,\"1,5V\",\"say \"\"hi\"\"\",,V", "2,,,\"a\nb\",,"}},
         // Rows after the first empty record cell are not data, even when filled.
         GridCase{"stops at a gap", 6, 4, {{"1", "t", "r", ""}, {"", "", "", ""}, {"3", "t", "r", ""}},
-                 {"1,t,r,"}},
+                 {"1,t,r,,,"}},
         GridCase{"no records", 3, 4, {}, {}},
-        // A narrower grid still gives four fields per line.
-        GridCase{"two columns", 3, 2, {{"1", "t"}}, {"1,t,,"}},
-        GridCase{"no columns", 3, 0, {}, {}}),
+        // A narrower grid still gives every field of a line.
+        GridCase{"two columns", 3, 2, {{"1", "t"}}, {"1,t,,,,"}},
+        GridCase{"no columns", 3, 0, {}, {}},
+        // Readings with the instrument's unit bytes (decoded from its code page): the value
+        // in SI units beside the text; an overload and the end record give no number.
+        GridCase{"unit bytes", 6, 4,
+                 {{"00001", "09:27:05", codepage::decode(QByteArray(" 123.4m\x95")), "DCV"},
+                  {"00002", "09:27:06", codepage::decode(QByteArray(" 10.00k\x8C")), "OHM or BZ"},
+                  {"00003", "09:27:07", codepage::decode(QByteArray("    OL \x96")), "ACV"},
+                  {"00004", "--EOD---", "        ", ""}},
+                 {QString::fromUtf8("00001,09:27:05,123.4m\u2022,DCV,0.1234,V"),
+                  QString::fromUtf8("00002,09:27:06,10.00k\u0152,OHM or BZ,10000,\u03a9"),
+                  QString::fromUtf8("00003,09:27:07,OL \u2013,ACV,,V"), "00004,--EOD---,,,,"}}),
     caseName<GridCase>);
 
 TEST(TrendCsv, ValuesFromOffsetAndScale) {
@@ -123,12 +134,12 @@ TEST(TrendCsv, ValuesFromOffsetAndScale) {
     log.TrendBuf[3] = "junk";          // not a code: empty cells
     const QStringList lines = linesOf(trendCsv(f, log));
     ASSERT_EQ(lines.size(), 121);
-    EXPECT_EQ(lines[0], "point,code,value");
-    EXPECT_EQ(lines[1], "0,85,1");
-    EXPECT_EQ(lines[2], "1,65,1.2");
-    EXPECT_EQ(lines[3], "2,105,0.8");
-    EXPECT_EQ(lines[4], "3,,");
-    EXPECT_EQ(lines[120], "119,0,1.85");  // an empty entry is code 0
+    EXPECT_EQ(lines[0], "point,code,value,unit");
+    EXPECT_EQ(lines[1], "0,85,1,V");
+    EXPECT_EQ(lines[2], "1,65,1.2,V");
+    EXPECT_EQ(lines[3], "2,105,0.8,V");
+    EXPECT_EQ(lines[4], "3,,,");
+    EXPECT_EQ(lines[120], "119,0,1.85,V");  // an empty entry is code 0
 }
 
 TEST(TrendCsv, UnreadableScaleLeavesValuesEmpty) {
@@ -139,8 +150,36 @@ TEST(TrendCsv, UnreadableScaleLeavesValuesEmpty) {
     log.TrendBuf[0] = "&H55";
     const QStringList lines = linesOf(trendCsv(f, log));
     ASSERT_EQ(lines.size(), 121);
-    EXPECT_EQ(lines[1], "0,85,");
+    EXPECT_EQ(lines[1], "0,85,,");
 }
+
+struct ScaleCase {
+    const char* name;
+    const char* offset;
+    const char* perDiv;
+    const char* line;  // point 1, code 65: one division above the offset
+};
+
+class TrendCsvScales : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(TrendCsvScales, GiveSiValuesOfOneUnit) {
+    const auto& c = GetParam();
+    MainForm f;
+    LoggerState log;
+    f.vdtrd[7].setCaption(c.offset);
+    f.vdtrd[1].setCaption(c.perDiv);
+    log.TrendBuf[1] = "&H41";
+    EXPECT_EQ(linesOf(trendCsv(f, log)).value(2), QString::fromUtf8(c.line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, TrendCsvScales,
+    ::testing::Values(ScaleCase{"bare offset", "0", "100mV", "1,65,0.1,V"},
+                      ScaleCase{"kilohms", "10kOhm", "1kOhm", "1,65,11000,\u03a9"},
+                      ScaleCase{"milliseconds", "1mS", "0.1mS", "1,65,0.0011,s"},
+                      ScaleCase{"units differ", "1V", "1Hz", "1,65,,"},
+                      ScaleCase{"unknown unit", "1V", "1dB", "1,65,,"}),
+    caseName<ScaleCase>);
 
 }  // namespace
 }  // namespace rovozo

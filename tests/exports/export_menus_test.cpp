@@ -216,7 +216,7 @@ TEST_F(ExportMenusTest, TrendCsvHasEveryPoint) {
     const QString path = trigger(menus->trendCsv, "trend.csv");
     const QList<QByteArray> lines = read(path).split('\n');
     ASSERT_EQ(lines.size(), 122);
-    EXPECT_EQ(lines[1], "0,65,1.2");
+    EXPECT_EQ(lines[1], "0,65,1.2,V");
 }
 
 TEST_F(ExportMenusTest, TrendPictureIsThePlot) {
@@ -237,7 +237,7 @@ TEST_F(ExportMenusTest, GridCsvHasTheRecords) {
     g.setTextMatrix(1, 2, " 1.234 V ");
     g.setTextMatrix(2, 0, "");
     const QString path = trigger(menus->gridCsv, "log.csv");
-    EXPECT_EQ(read(path), "record,time,reading,remark\n1,09:27:05,1.234 V,\n");
+    EXPECT_EQ(read(path), "record,time,reading,remark,value,unit\n1,09:27:05,1.234 V,,1.234,V\n");
 }
 
 struct NothingCase {
