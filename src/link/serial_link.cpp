@@ -268,14 +268,13 @@ void SerialLink::findCom() {
     auto& ch = ctx_.ch;
     auto& link = ctx_.link;
     auto& bar = ctx_.form.StatusBar1;
-    static constexpr std::array<int, 4> rates{9600, 4800, 2400, 1200};
 
     ch.PortSearch = true;
     bar.setPanel(1, QStringLiteral("Please wait for com port"));
     bool found = false;
     try {
         for (int port = 1; port <= 4 && !found; ++port) {
-            for (int baud : rates) {
+            for (int baud : SearchRates) {
                 link.ComPort = QString::number(port);
                 link.BaudRate = QString::number(baud);
                 ch.ComTimeout = false;

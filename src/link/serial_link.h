@@ -16,6 +16,7 @@
 //    same way (message, unlinked window) instead of failing silently for ever.
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 namespace rovozo {
@@ -46,6 +47,8 @@ public:
     // the silence before and within an answer, which suits any rate.
     static int comWaitFor(const QString& baudRate);
     static constexpr int SearchWait = 500;  // ms per probe of the port search
+    // The baud rates the search tries on each port, in this order.
+    static constexpr std::array<int, 4> SearchRates{9600, 4800, 2400, 1200};
 
 private:
     enum class Fed { Dropped, Stored, Complete, Overflow };
