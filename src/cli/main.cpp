@@ -9,5 +9,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto parsed = rovozo::cli::parseArguments(app.arguments(), stdout, stderr);
     if (!parsed.run) return parsed.exitCode;
+    rovozo::cli::catchInterrupts();
     return rovozo::cli::run(parsed.options, stdout, stderr);
 }

@@ -100,14 +100,16 @@ void FileCommands::saveScope() {
     ctx_.scope.WfmSavePending = true;
 }
 
+QByteArray FileCommands::logTextLine(const Grid& g, int r) {
+    return codepage::encode(cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) + QLatin1Char('\t') +
+                            cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) + QStringLiteral("\r\n"));
+}
+
 QByteArray FileCommands::logText() const {
     const Grid& g = ctx_.form.grdLog;
-    QString text;
-    for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) {
-        text += cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) + QLatin1Char('\t') +
-                cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) + QStringLiteral("\r\n");
-    }
-    return codepage::encode(text);
+    QByteArray text;
+    for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) text += logTextLine(g, r);
+    return text;
 }
 
 void FileCommands::saveLogger() {

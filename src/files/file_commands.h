@@ -7,6 +7,7 @@
 namespace rovozo {
 
 class AppContext;
+class Grid;
 
 // A failure of a file command: a number (in the traditional numbering of file
 // errors, e.g. 53 file not found) and a description for the user.
@@ -39,6 +40,8 @@ public:
     // The ".txt" content of the log grid: rows from 0 up to the first row whose column 0
     // is empty, TAB-separated, times as hh:mm:ss, CR LF, Windows-1252 bytes.
     QByteArray logText() const;
+    // The line of grid row `r` in that file, CR LF included.
+    static QByteArray logTextLine(const Grid& grid, int r);
     // The "Error #: ..." message of a failure.
     static QString errorMessage(const FileError& e);
 

@@ -1,0 +1,864 @@
+// One run of rovozo-cli: the link, the exchange rule and the commands.
+//
+// The exchange rule, the same for every command: an answer that comes complete but
+// damaged (another frame, a wrong length, a reading that is no number) or that does not
+// come complete within the answer time-out is asked for once more. A second damaged
+// answer is skipped and counted (a reading, a waveform record, a logger block); a
+// second missing one means the instrument stopped answering (exit 1); a lost link (the
+// USB device gone, the serial port closed) ends the run at once (exit 4). After a
+// time-out the line is let settle before anything is sent, so a late answer is never
+// taken for a later command's. Standard error sums up what was skipped.
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+
+#include "app/app_context.h"
+#include "cli/cli_app.h"
+#include "cli/cli_interrupt.h"
+#include "cli/cli_output.h"
+#include "cli/cli_services.h"
+#include "cli/cli_trace.h"
+#include "files/file_commands.h"
+#include "files/log_csv.h"
+#include "files/spreadsheet.h"
+#include "link/command_channel.h"
+#include "link/port_map.h"
+#include "link/serial_link.h"
+#include "link/startup.h"
+#include "link/usb_link.h"
+#include "logger/log_frames.h"
+#include "logger/logger_control.h"
+#include "logger/sampling.h"
+#include "logger/trend_csv.h"
+#include "logger/trend_plot.h"
+#include "platform/codepage.h"
+#include "platform/hidapi_bus.h"
+#include "platform/qt_event_wait.h"
+#include "platform/qt_serial_port.h"
+#include "platform/timer_binding.h"
+#include "platform/xls_writer.h"
+#include "protocol/reading_value.h"
+#include "replies/label_tables.h"
+#include "scope/waveform_csv.h"
+#include "scope/wfm_file.h"
+#include "sim/sim_hid.h"
+
+namespace rovozo::cli {
+
+namespace {
+
+QString isoNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+// How one exchange ended, as the command line judges it.
+enum class Answer {
+    Frame,    // the expected answer, whole
+    Damaged,  // a complete frame, but not the expected answer
+    Missing,  // no complete frame within the answer time-out
+    Refused,  // the instrument answered 0x05
+    Lost,     // the link is gone
+};
+
+// A check of the answer frame in RxBuf/RxCnt.
+using Check = std::function<bool(const ChannelState&)>;
+
+QString frameKey(const ChannelState& ch) {
+    if (ch.RxCnt < 5) return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(ch.RxBuf.data() + 1), 3);
+}
+
+Check keyed(const char* key) {
+    return [key](const ChannelState& ch) { return frameKey(ch) == QLatin1String(key); };
+}
+
+bool anyAnswer(const ChannelState&) { return true; }
+
+// The tokens of a token frame, without the closing ETX.
+QStringList tokensOf(const ChannelState& ch) {
+    if (ch.RxCnt < 3) return {};
+    return codepage::decode(ch.RxBuf.data() + 1, static_cast<size_t>(ch.RxCnt - 2)).split(u',');
+}
+
+// A token `key` of at least `length` characters (key and separator included).
+bool hasToken(const QStringList& tokens, QLatin1String key, int length) {
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [&](const QString& t) { return t.startsWith(key) && t.size() >= length; });
+}
+
+// A logger block holds whole 24-character records; one that lost bytes does not.
+bool wholeLoggerBlock(const ChannelState& ch) {
+    const int field = ch.RxCnt - 6;  // STX, "lgd", one unused byte ... ETX
+    return frameKey(ch) == QLatin1String("lgd") && field >= 0 && field % LogFrames::RecordLength == 0;
+}
+
+// The records a block that lost fewer than 24 bytes held.
+int recordsIn(const ChannelState& ch) {
+    const int field = std::max(0, ch.RxCnt - 6);
+    return (field + LogFrames::RecordLength - 1) / LogFrames::RecordLength;
+}
+
+std::optional<long long> recordNumber(const QString& text) {
+    bool ok = false;
+    const long long n = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<long long>(n) : std::nullopt;
+}
+
+class Session {
+public:
+    Session(const Options& o, std::FILE* out, std::FILE* err)
+        : opt_(o), out_(out), err_(err), dialogs_(err), frames_(err, o.debug), serial_(qtSerial_, frames_) {}
+
+    ~Session() { frames_.flush(); }
+
+    int run() {
+        build();
+        if (int rc = checkOutput(); rc != Ok) return rc;
+        if (opt_.command == QLatin1String("scan")) return scan();
+        if (int rc = link(); rc != Ok) return rc;
+        const QString& c = opt_.command;
+        if (c == "identify") return identifyOut();
+        if (c == "meter") return meter();
+        if (c == "waveform") return waveform();
+        if (c == "recall") return recall();
+        if (c == "trend") return trend();
+        return Usage;
+    }
+
+private:
+    void say(const QString& text) {
+        frames_.flush();
+        printText(err_, "rovozo-cli: " + text + '\n');
+    }
+
+    bool usb() const { return ctx_->link.ComPort == QLatin1String("0"); }
+    bool linkLost() const { return usb() ? !ctx_->ch.UsbOpen : (serial_.failed() || !serial_.isOpen()); }
+    QString linkName() const {
+        return usb() ? QStringLiteral("USB(HID)") : QStringLiteral("%1:%2").arg(serialDevice(), ctx_->link.BaudRate);
+    }
+    QString serialDevice() const { return PortMap::deviceFor(ctx_->link.PortDevices, ctx_->link.ComPort); }
+
+    // ---- services and context
+
+    void build() {
+        Services s;
+        s.beeper = &beeper_;
+        s.clock = &clock_;
+        s.dialogs = &dialogs_;
+        s.wait = &wait_;
+        s.terminator = &terminator_;
+        s.serial = &serial_;
+        HidBus* bus = nullptr;
+        if (opt_.link == Options::Link::Simulate && opt_.simulator) {
+            bus = opt_.simulator;
+        } else if (opt_.link == Options::Link::Simulate) {
+            sim::InstrumentOptions io;
+            io.loggerRecords = opt_.simRecords;
+            io.readingEveryStatus = true;
+            sim_ = std::make_unique<sim::SimHidBus>(io);
+            bus = sim_.get();
+        } else {
+            hidapi_ = std::make_unique<HidapiBus>();
+            bus = hidapi_.get();
+        }
+        hid_ = std::make_unique<ObservedHidBus>(*bus, frames_);
+        s.hid = hid_.get();
+        ctx_ = std::make_unique<AppContext>(s);
+        ctx_->link.ProgramFolder = QDir::currentPath();
+        ctx_->link.PortDevices = opt_.portDevices;
+        // The serial answer time-out runs on the event loop, as in the window.
+        answerTimer_ = std::make_unique<TimerBinding>(ctx_->form.tmrCom);
+        // Logger blocks that lost bytes never reach the grid: their records would be
+        // cut at the wrong places.
+        ctx_->channel->onLoggerFrame = [this] {
+            if (wholeLoggerBlock(ctx_->ch)) ctx_->logFrames->dspLog();
+        };
+    }
+
+    // ---- exchanges
+
+    Answer attempt(const QString& cmd, const Check& whole) {
+        auto& ch = ctx_->ch;
+        ch.RxCnt = 0;
+        ch.AckRcv = ch.EnqRcv = ch.ComTimeout = false;
+        dialogs_.quiet = true;
+        ctx_->channel->sendCmd(cmd);
+        dialogs_.quiet = false;
+        if (linkLost()) return Answer::Lost;
+        if (!usb() && ch.ComTimeout) {
+            frames_.note(QStringLiteral("no complete answer within %1 ms").arg(ctx_->link.ComWait));
+            timedOut_ = true;
+            return Answer::Missing;
+        }
+        if (ch.EnqRcv) return Answer::Refused;
+        return whole(ch) ? Answer::Frame : Answer::Damaged;
+    }
+
+    // After a time-out the answer may still be on its way: let the line go quiet for one
+    // answer time-out (bounded), so that it is not taken for the next command's.
+    void settle() {
+        if (!timedOut_ || usb()) return;
+        timedOut_ = false;
+        for (int round = 0; round < 4; ++round) {
+            const qint64 before = serial_.received();
+            pauseInterruptibly(ctx_->link.ComWait);
+            if (serial_.received() == before) break;
+        }
+    }
+
+    // One exchange under the rule; `again` is false where asking again would fetch
+    // something else (the logger's next block).
+    Answer ask(const QString& cmd, const Check& whole, bool againWhenDamaged = true) {
+        settle();
+        Answer a = attempt(cmd, whole);
+        if (a == Answer::Missing || (a == Answer::Damaged && againWhenDamaged)) {
+            frames_.note(QStringLiteral("asking again"));
+            settle();
+            a = attempt(cmd, whole);
+        }
+        return a;
+    }
+
+    // The message and exit code of an answer that ends the run.
+    int ended(Answer a, const QString& cmd, const QString& sofar = QString()) {
+        const QString after = sofar.isEmpty() ? QString() : QStringLiteral(" after ") + sofar;
+        switch (a) {
+        case Answer::Lost:
+            say(QStringLiteral("link lost%1: %2")
+                    .arg(after, usb() ? (dialogs_.last.isEmpty() ? QStringLiteral("the USB device went away") : dialogs_.last)
+                                      : QStringLiteral("the serial port %1 closed").arg(serialDevice())));
+            return LinkLost;
+        case Answer::Missing:
+            say(QStringLiteral("the instrument stopped answering%1: no answer to %2 within %3 ms, asked twice")
+                    .arg(after, cmd)
+                    .arg(ctx_->link.ComWait));
+            return Failed;
+        case Answer::Refused:
+            say(QStringLiteral("the instrument refused %1%2").arg(cmd, after));
+            return Failed;
+        case Answer::Damaged:
+            say(QStringLiteral("unexpected answer to %1%2, asked twice").arg(cmd, after));
+            return Failed;
+        case Answer::Frame:
+            break;
+        }
+        return Ok;
+    }
+
+    int interruptedCode() const { return Interrupted + pendingSignal(); }
+
+    // ---- linking
+
+    int link() {
+        if (opt_.link == Options::Link::Serial) {
+            ctx_->link.ComPort = QStringLiteral("1");
+            ctx_->link.PortDevices[1] = opt_.serialDevice;
+            ctx_->link.BaudRate = opt_.baud;
+            ctx_->link.ComWait = SerialLink::comWaitFor(opt_.baud);
+            ctx_->ch.ComTimeout = false;
+            ctx_->serial->com_open();
+            if (ctx_->ch.ComTimeout) {
+                say(openProblem(opt_.serialDevice));
+                return NotFound;
+            }
+        } else {
+            ctx_->link.ComPort = QStringLiteral("0");
+            bool found = false;
+            for (std::uint16_t id : Startup::ProductIds) {
+                if (opt_.productId >= 0 && id != opt_.productId) continue;
+                ctx_->link.ProductId = static_cast<std::int16_t>(id);
+                ctx_->usb->CloseHid();
+                if (ctx_->usb->OpenHid()) { found = true; break; }
+            }
+            if (!found) {
+                say(QStringLiteral("no instrument found on USB (vendor 10C4, products E001-E004); "
+                                   "check the cable and the permissions of /dev/hidraw*"));
+                return NotFound;
+            }
+        }
+        const Answer a = identify();
+        if (a == Answer::Lost) return ended(a, QStringLiteral("SID??;SIM??"));
+        if (a != Answer::Frame) {
+            say(a == Answer::Missing
+                    ? QStringLiteral("no instrument answered on %1 (asked twice, %2 ms each)").arg(linkName()).arg(ctx_->link.ComWait)
+                    : QStringLiteral("the instrument did not identify itself"));
+            return NotFound;
+        }
+        ctx_->ch.RxUpdate = true;
+        ctx_->labels->initList();
+        ctx_->ch.RxUpdate = false;
+        return Ok;
+    }
+
+    // Why a serial device did not open, with the remedy where there is one.
+    QString openProblem(const QString& device) const {
+        const QFileInfo info(device);
+        if (!info.exists())
+            return QStringLiteral("cannot open %1: no such device (is the adapter plugged in? "
+                                  "--serial takes a path such as /dev/ttyUSB0)").arg(device);
+        if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+            const QString group = info.group().isEmpty() ? QStringLiteral("dialout") : info.group();
+            return QStringLiteral("cannot open %1: permission denied; serial devices belong to the group %2: "
+                                  "sudo adduser $USER %2, then log in again").arg(device, group);
+        }
+        const QString why = qtSerial_.lastError();
+        return QStringLiteral("cannot open %1 at %2 baud%3")
+            .arg(device, ctx_->link.BaudRate, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    }
+
+    // "SID??;SIM??" as the window's first start asks it; the model must be one we know.
+    Answer identify() {
+        ctx_->link.ModelId.clear();
+        ctx_->form.frmMain.setCaption(QString());
+        // The name is characters 5-34 of "sid", the model 5-10 of "sim": a frame that
+        // lost bytes of either is asked for again.
+        return ask(QStringLiteral("SID??;SIM??"), [this](const ChannelState& ch) {
+            const QStringList tokens = tokensOf(ch);
+            return hasToken(tokens, QLatin1String("sid"), 34) && hasToken(tokens, QLatin1String("sim"), 10) &&
+                   Startup::tabsForModel(ctx_->link.ModelId).has_value();
+        });
+    }
+
+    QString modelId() const { return ctx_->link.ModelId.trimmed(); }
+    QString caption() const { return ctx_->form.frmMain.caption().trimmed(); }
+
+    int identifyOut() {
+        const QString text = QStringLiteral("name=%1\nmodel=%2\nlink=%3\n").arg(caption(), modelId(), linkName());
+        if (opt_.out.isEmpty()) {
+            printText(out_, text);
+            return Ok;
+        }
+        QString why;
+        if (!writeWhole(out_, opt_.out, text.toUtf8(), &why)) {
+            say(why);
+            return FileError;
+        }
+        return Ok;
+    }
+
+    // ---- what was skipped
+
+    void skipped(const QString& what, const QString& cmd) {
+        say(QStringLiteral("%1 skipped: damaged answer to %2, asked twice").arg(what, cmd));
+    }
+    void summary(int skippedCount, int total, const QString& things) {
+        if (skippedCount > 0) say(QStringLiteral("%1 of %2 %3 skipped (damaged answers)").arg(skippedCount).arg(total).arg(things));
+    }
+
+    // ---- meter
+
+    // A "drm" answer carries the 6-character reading and the 4-character range; a
+    // reading is a number or an overload.
+    bool wholeReading(const ChannelState& ch) const {
+        const QStringList tokens = tokensOf(ch);
+        if (tokens.isEmpty() || !tokens.first().startsWith(QLatin1String("drm")) || tokens.first().size() < 14) return false;
+        const reading::Value v = reading::parse(ctx_->form.dmmMrdg.caption());
+        return (v.number || v.overload) && v.unit.isEmpty();
+    }
+
+    // Selects the meter tab without telling the instrument, so that "drm" answers
+    // fill the reading and the range separately.
+    void quietTab(int tab) {
+        ctx_->ch.RxUpdate = true;
+        ctx_->form.SSTab1.setTab(tab);
+        ctx_->ch.RxUpdate = false;
+    }
+
+    int meter() {
+        quietTab(1);
+        Output sink(out_);
+        QString why;
+        if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream, &why)) {
+            say(why);
+            return FileError;
+        }
+        if (!sink.write("timestamp,reading,range,value,unit\n")) return writeFailed();
+        const bool endless = opt_.continuous;
+        const int count = opt_.count > 0 ? opt_.count : (opt_.duration > 0 || endless ? -1 : 1);
+        const qint64 intervalMs = std::llround(opt_.interval * 1000);
+        const qint64 durationMs = opt_.duration > 0 ? std::llround(opt_.duration * 1000) : -1;
+        QElapsedTimer clock;
+        clock.start();
+        int written = 0, skippedCount = 0;
+        int rc = Ok;
+        for (qint64 i = 0;; ++i) {
+            if (count > 0 && i >= count) break;
+            if (durationMs >= 0 && clock.elapsed() >= durationMs) break;
+            if (pendingSignal()) {
+                rc = endless ? Ok : interruptedCode();
+                break;
+            }
+            const Answer a = ask(QStringLiteral("DRM??"), [this](const ChannelState& ch) { return wholeReading(ch); });
+            if (a == Answer::Damaged) {
+                ++skippedCount;
+                skipped(QStringLiteral("reading %1").arg(i + 1), QStringLiteral("DRM??"));
+            } else if (a != Answer::Frame) {
+                rc = ended(a, QStringLiteral("DRM??"), QStringLiteral("%1 readings").arg(written));
+                break;
+            } else {
+                const QString reading = ctx_->form.dmmMrdg.caption();
+                const QString range = ctx_->form.dmmMrge.caption();
+                const reading::Value v = reading::parseMeter(reading, range);
+                const QString line = isoNow() + ',' + csv::field(reading) + ',' + csv::field(range) + ',' +
+                                     reading::numberText(v.number) + ',' + v.unit + '\n';
+                if (!sink.write(line.toUtf8())) return writeFailed();
+                ++written;
+                if (opt_.progress) opt_.progress(written);
+            }
+            const qint64 left = (i + 1) * intervalMs - clock.elapsed();
+            if (left > 0 && !(count > 0 && i + 1 >= count)) pauseInterruptibly(static_cast<int>(left));
+        }
+        summary(skippedCount, written + skippedCount, QStringLiteral("readings"));
+        return rc;
+    }
+
+    int writeFailed() {
+        say(QStringLiteral("cannot write the output"));
+        return FileError;
+    }
+
+    // ---- waveform
+
+    int waveform() {
+        const int count = opt_.count > 0 ? opt_.count : 1;
+        const bool csv = formatOf(opt_) == QLatin1String("csv");
+        Output sink(out_);
+        QString why;
+        if (csv || opt_.out == QLatin1String("-")) {
+            if (!sink.open(opt_.out, Output::Mode::Stream, &why)) {
+                say(why);
+                return FileError;
+            }
+            if (csv && !sink.write(wfmcsv::headerLine().toUtf8() + '\n')) return writeFailed();
+        }
+        const Check whole = [](const ChannelState& ch) {
+            return frameKey(ch) == QLatin1String("drs") && ch.RxCnt == wfm::RecordSize + 1;
+        };
+        int written = 0, skippedCount = 0;
+        for (int r = 0; r < count; ++r) {
+            if (pendingSignal()) {
+                summary(skippedCount, r, QStringLiteral("records"));
+                return interruptedCode();
+            }
+            const Answer a = ask(QStringLiteral("DRS??"), whole);
+            if (a == Answer::Damaged) {
+                ++skippedCount;
+                skipped(QStringLiteral("record %1").arg(r + 1), QStringLiteral("DRS??"));
+                continue;
+            }
+            if (a != Answer::Frame) {
+                const int rc = ended(a, QStringLiteral("DRS??"), QStringLiteral("%1 records").arg(written));
+                summary(skippedCount, r, QStringLiteral("records"));
+                return rc;
+            }
+            const std::uint8_t* rec = ctx_->ch.RxBuf.data();
+            if (csv) {
+                QByteArray lines;
+                for (const QString& line : wfmcsv::pointLines(rec, r + 1)) lines += line.toUtf8() + '\n';
+                if (!sink.write(lines)) return writeFailed();
+            } else if (opt_.out == QLatin1String("-")) {
+                if (!sink.write(wfm::format(rec))) return writeFailed();
+            } else {
+                QString path = opt_.out;
+                if (count > 1) {
+                    const QFileInfo fi(opt_.out);
+                    path = fi.path() + '/' + fi.completeBaseName() + QStringLiteral("_%1.wfm").arg(r + 1, 3, 10, QLatin1Char('0'));
+                }
+                if (!wfm::writeFile(path, rec)) {
+                    say(path + ": cannot write the file");
+                    return FileError;
+                }
+            }
+            ++written;
+            if (opt_.progress) opt_.progress(written);
+        }
+        summary(skippedCount, count, QStringLiteral("records"));
+        return Ok;
+    }
+
+    // ---- logger
+
+    // Puts the instrument in the meter view with `mode` (1..5), keeping its function.
+    int meterMode(int mode) {
+        Answer a = ask(QStringLiteral("DFN??"), keyed("dfn"));
+        if (a != Answer::Frame) return ended(a, QStringLiteral("DFN??"));
+        int function = 0;
+        for (int i = 0; i < 8; ++i)
+            if (ctx_->form.optFun[i].value()) function = i;
+        const QString set = QStringLiteral("DFN%1%2;DFN??").arg(mode).arg(function);
+        if ((a = ask(set, keyed("dfn"))) != Answer::Frame) return ended(a, set);
+        if ((a = ask(QStringLiteral("DPS??"), keyed("dps"))) != Answer::Frame) return ended(a, QStringLiteral("DPS??"));
+        return Ok;
+    }
+
+    // Output that cannot be written is refused before the instrument is asked anything.
+    int checkOutput() {
+        if (formatOf(opt_) == QLatin1String("xls") && opt_.out != QLatin1String("-") && QFileInfo::exists(opt_.out)) {
+            say(QStringLiteral("%1 exists; a workbook is never overwritten").arg(opt_.out));
+            return FileError;
+        }
+        return Ok;
+    }
+
+    int recall() {
+        const QString format = formatOf(opt_);
+        const bool toStdout = opt_.out == QLatin1String("-");
+        if (int rc = meterMode(1); rc != Ok) return rc;
+        Output sink(out_);
+        QString why;
+        // Rows reach the disk as they arrive: CSV in the file itself, the others in a
+        // part file of text rows that becomes the file at the end. A workbook for
+        // standard output can only be written whole.
+        const bool csv = format == QLatin1String("csv");
+        const bool streamRows = !(toStdout && format == QLatin1String("xls"));
+        if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged, &why)) {
+            say(why);
+            return FileError;
+        }
+
+        Grid& grid = ctx_->form.grdLog;
+        auto rowsBytes = [&](int from, int to) {
+            QByteArray b;
+            for (int r = from; r < to; ++r) b += csv ? logGridCsvLine(grid, r) : FileCommands::logTextLine(grid, r);
+            return b;
+        };
+        Answer a = ask(QStringLiteral("DPC02"), anyAnswer);
+        if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02"));
+        ctx_->loggerControl->clearLog();  // empties the grid, writes the headings, sends "DPC02;STS??"
+        if (linkLost()) return ended(Answer::Lost, QStringLiteral("DPC02;STS??"));
+        if (ctx_->ch.ComTimeout) {
+            timedOut_ = true;
+            if ((a = ask(QStringLiteral("DPC02;STS??"), anyAnswer)) != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
+        }
+        if (streamRows && !sink.write(csv ? logGridCsvHeading() : FileCommands::logTextLine(grid, 0))) return writeFailed();
+
+        const bool tty = isatty(fileno(err_));
+        int records = 0, skippedBlocks = 0;
+        long long missing = 0, estimate = 0;
+        std::optional<long long> lastNumber;
+        int rc = Ok;
+        QString ending;
+        while (!ctx_->log.LogEnd) {
+            if (pendingSignal()) {
+                rc = interruptedCode();
+                ending = QStringLiteral("recall interrupted");
+                break;
+            }
+            const int before = ctx_->log.LogRow;
+            a = ask(QStringLiteral("DPC03"), wholeLoggerBlock, false);
+            if (a == Answer::Damaged) {
+                ++skippedBlocks;
+                estimate += recordsIn(ctx_->ch);
+                skipped(QStringLiteral("a logger block after %1 records").arg(records), QStringLiteral("DPC03"));
+                continue;
+            }
+            if (a != Answer::Frame) {
+                rc = ended(a, QStringLiteral("DPC03"), QStringLiteral("%1 records").arg(records));
+                ending = QStringLiteral("recall cut short");
+                break;
+            }
+            const int after = ctx_->log.LogRow;
+            if (after <= before && !ctx_->log.LogEnd) {
+                say(QStringLiteral("the instrument sent an empty block before the end of its memory"));
+                rc = Failed;
+                ending = QStringLiteral("recall cut short");
+                break;
+            }
+            // Records that never arrived show as a gap in the record numbers; where the
+            // numbers do not tell, a damaged block counts the records it held. The end
+            // record's number need not follow on.
+            auto numberAt = [&](int row) {
+                return grid.textMatrix(row, 1).trimmed() == LogFrames::EndMarker ? std::nullopt
+                                                                                   : recordNumber(grid.textMatrix(row, 0));
+            };
+            const auto first = numberAt(before);
+            if (lastNumber && first && *first > *lastNumber) missing += *first - *lastNumber - 1;
+            else missing += estimate;
+            estimate = 0;
+            for (int r = after - 1; r >= before; --r) {
+                if (const auto n = numberAt(r)) {
+                    lastNumber = n;
+                    break;
+                }
+            }
+            if (streamRows && !sink.write(rowsBytes(before, after))) return writeFailed();
+            records += after - before;
+            if (tty) printText(err_, QStringLiteral("\rRecall: %1 records").arg(records));
+            if (opt_.progress) opt_.progress(records);
+        }
+        if (tty) printText(err_, "\n");
+        missing += estimate;
+
+        // The rows received are written whatever ended the recall.
+        if (format == QLatin1String("xls")) {
+            if (int frc = writeWorkbook(grid, toStdout); frc != Ok) return frc;
+            sink.discardPart();
+        } else if (!sink.finish(&why)) {
+            say(why + QStringLiteral("; the rows are in ") + sink.partPath());
+            return FileError;
+        }
+        if (skippedBlocks > 0)
+            say(QStringLiteral("%1 damaged logger blocks skipped; %2 records missing").arg(skippedBlocks).arg(missing));
+        else if (missing > 0)
+            say(QStringLiteral("%1 records missing (gaps in the record numbers)").arg(missing));
+        if (!ending.isEmpty())
+            say(QStringLiteral("%1: %2 records written to %3")
+                    .arg(ending)
+                    .arg(records)
+                    .arg(toStdout ? QStringLiteral("standard output") : opt_.out));
+        return rc;
+    }
+
+    int writeWorkbook(const Grid& grid, bool toStdout) {
+        if (grid.rows() < 2 || grid.textMatrix(1, 0).isEmpty()) {
+            say(QStringLiteral("no records arrived; no workbook written"));
+            return Ok;
+        }
+        QByteArray bytes;
+        try {
+            xls::Workbook wb;
+            Spreadsheet::fillWorkbook(wb, grid, 1, 0, grid.rows() - 1, grid.cols() - 1);
+            bytes = wb.toBytes();
+        } catch (const xls::XlsError& e) {
+            say(QString::fromUtf8(e.what()));
+            return FileError;
+        }
+        if (!toStdout && QFileInfo::exists(opt_.out)) {
+            say(QStringLiteral("%1 appeared during the recall; a workbook is never overwritten").arg(opt_.out));
+            return FileError;
+        }
+        QString why;
+        if (!writeWhole(out_, toStdout ? QStringLiteral("-") : opt_.out, bytes, &why)) {
+            say(why);
+            return FileError;
+        }
+        return Ok;
+    }
+
+    // ---- trend
+
+    int trend() {
+        const QString format = formatOf(opt_);
+        if (int rc = meterMode(5); rc != Ok) return rc;
+        MainForm& f = ctx_->form;
+        // The plot writes its ".trd" file by itself when the last point arrives; it
+        // goes to a folder of our own and is copied to where it was asked for.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            say(QStringLiteral("cannot create a temporary folder: ") + scratch.errorString());
+            return FileError;
+        }
+        ctx_->link.ProgramFolder = scratch.path();
+        f.txtFn[1].setText(QStringLiteral("trend"));
+
+        dialogs_.quiet = true;
+        f.chkLog1.userClick();  // start logging ("DPC04;STS??"); the "sts" answer shows "Stop"
+        dialogs_.quiet = false;
+        if (linkLost()) return ended(Answer::Lost, QStringLiteral("DPC04;STS??"));
+        if (ctx_->ch.ComTimeout) {
+            // The start may have reached the instrument: ask for its state, never toggle twice.
+            timedOut_ = true;
+            if (const Answer a = ask(QStringLiteral("STS??"), anyAnswer); a != Answer::Frame) return ended(a, QStringLiteral("STS??"));
+        }
+        if (f.chkLog1.caption() != QLatin1String("Stop")) {
+            say(QStringLiteral("the instrument did not start logging"));
+            return Failed;
+        }
+        const bool tty = isatty(fileno(err_));
+        QElapsedTimer clock;
+        clock.start();
+        int shown = -1, failedTicks = 0;
+        int rc = Ok;
+        bool silent = false;
+        QString ending;
+        while (f.barTrd.value() < TrendPlot::LastPoint) {
+            if (pendingSignal()) {
+                rc = interruptedCode();
+                ending = QStringLiteral("trend interrupted");
+                break;
+            }
+            settle();
+            ctx_->ch.ComTimeout = false;
+            dialogs_.quiet = true;
+            ctx_->sampling->tmrInt_Timer();
+            dialogs_.quiet = false;
+            if (linkLost()) {
+                rc = ended(Answer::Lost, QStringLiteral("the status poll"), QStringLiteral("%1 points").arg(points()));
+                ending = QStringLiteral("trend cut short");
+                break;
+            }
+            // A poll that timed out is the one asking again; two in a row end the run.
+            failedTicks = ctx_->ch.ComTimeout ? failedTicks + 1 : 0;
+            if (failedTicks == 1) timedOut_ = true;
+            if (failedTicks >= 2) {
+                say(QStringLiteral("the instrument stopped answering after %1 points: no answer within %2 ms, asked twice")
+                        .arg(points())
+                        .arg(ctx_->link.ComWait));
+                rc = Failed;
+                silent = true;
+                ending = QStringLiteral("trend cut short");
+                break;
+            }
+            if (f.chkLog1.caption() != QLatin1String("Stop")) {
+                if (f.barTrd.value() < TrendPlot::LastPoint) ending = QStringLiteral("the instrument ended the trend");
+                break;
+            }
+            if (tty && f.barTrd.value() != shown) {
+                shown = f.barTrd.value();
+                printText(err_, QStringLiteral("\rTrend: %1/%2 points").arg(shown + 1).arg(TrendPlot::Points));
+            }
+            if (opt_.progress) opt_.progress(points());
+            if (opt_.timeout > 0 && clock.elapsed() > opt_.timeout * 1000) {
+                say(QStringLiteral("no full trend within %1 s").arg(opt_.timeout));
+                rc = Failed;
+                ending = QStringLiteral("trend cut short");
+                break;
+            }
+            pauseInterruptibly(static_cast<int>(std::lround(opt_.interval * 1000)));
+        }
+        if (tty) printText(err_, "\n");
+        // "DPC04" toggles: stop only an instrument that still logs by its own word.
+        if (rc != LinkLost && !silent && ask(QStringLiteral("STS??"), anyAnswer) == Answer::Frame &&
+            f.chkLog1.caption() == QLatin1String("Stop")) {
+            dialogs_.quiet = true;
+            f.chkLog1.userClick();
+            dialogs_.quiet = false;
+        }
+
+        QByteArray data;
+        if (format == QLatin1String("trd")) {
+            // Written again: it holds every point received, an empty line for one that never came.
+            if (!ctx_->trend->saveTrd()) return FileError;
+            QFile trd(ctx_->trend->filePath());
+            if (!trd.open(QIODevice::ReadOnly)) {
+                say(trd.fileName() + ": " + trd.errorString());
+                return FileError;
+            }
+            data = trd.readAll();
+        } else {
+            data = trendCsv(f, ctx_->log);
+        }
+        QString why;
+        if (!writeWhole(out_, opt_.out, data, &why)) {
+            say(why);
+            return FileError;
+        }
+        const int received = points();
+        if (received < TrendPlot::Points) say(QStringLiteral("%1 of %2 trend points missing").arg(TrendPlot::Points - received).arg(TrendPlot::Points));
+        if (!ending.isEmpty()) say(QStringLiteral("%1: %2 points written").arg(ending).arg(received));
+        return rc;
+    }
+
+    // Trend points received so far.
+    int points() const {
+        int n = 0;
+        for (const QString& e : ctx_->log.TrendBuf)
+            if (!e.isEmpty() && TrendPlot::entryValue(e)) ++n;
+        return n;
+    }
+
+    // ---- scan
+
+    int scan() {
+        Output sink(out_);
+        QString why;
+        if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream, &why)) {
+            say(why);
+            return FileError;
+        }
+        int found = 0;
+        auto report = [&](const QString& link, const QString& device, const QString& baud) {
+            const QString line = QStringList{link, device, baud, modelId(), caption()}.join('\t') + '\n';
+            ++found;
+            return sink.write(line.toUtf8());
+        };
+
+        // USB first, product by product, as the first start searches.
+        ctx_->link.ComPort = QStringLiteral("0");
+        for (std::uint16_t id : Startup::ProductIds) {
+            for (const HidDeviceInfo& info : hid_->enumerate()) {
+                if (info.vendorId != UsbLink::VendorId || info.productId != id) continue;
+                hid_->only = info.path;
+                ctx_->link.ProductId = static_cast<std::int16_t>(id);
+                ctx_->usb->CloseHid();
+                if (ctx_->usb->OpenHid() && identify() == Answer::Frame &&
+                    !report(QStringLiteral("usb"), info.path, QStringLiteral("-")))
+                    return writeFailed();
+                ctx_->usb->CloseHid();
+                hid_->only.clear();
+            }
+        }
+
+        // Then serial ports 1..4, each at the search's baud rates until one answers.
+        auto& ch = ctx_->ch;
+        ch.PortSearch = true;  // a probe that times out is no error
+        for (int port = 1; port <= 4; ++port) {
+            for (const int baud : SerialLink::SearchRates) {
+                if (pendingSignal()) break;
+                ctx_->link.ComPort = QString::number(port);
+                ctx_->link.BaudRate = QString::number(baud);
+                ch.ComTimeout = false;
+                ctx_->link.ModelId.clear();
+                ctx_->serial->com_open();
+                if (ch.ComTimeout) {
+                    if (!QFileInfo::exists(serialDevice())) break;  // no device: no rate will do
+                    continue;
+                }
+                ctx_->link.ComWait = SerialLink::SearchWait;
+                ctx_->serial->trans_rs2(QStringLiteral("SIM??"));
+                if (ctx_->link.ModelId.left(2) != QLatin1String("R7")) continue;
+                ctx_->link.ComWait = SerialLink::comWaitFor(ctx_->link.BaudRate);
+                if (identify() == Answer::Frame &&
+                    !report(QStringLiteral("serial"), serialDevice(), ctx_->link.BaudRate))
+                    return writeFailed();
+                break;
+            }
+        }
+        ch.PortSearch = false;
+        qtSerial_.close();
+        if (pendingSignal()) return interruptedCode();
+        if (found == 0) {
+            say(QStringLiteral("no instrument found on USB or on serial ports 1-4"));
+            return NotFound;
+        }
+        return Ok;
+    }
+
+    Options opt_;
+    std::FILE* out_;
+    std::FILE* err_;
+    SilentBeeper beeper_;
+    SystemClock clock_;
+    StderrDialogs dialogs_;
+    QtEventWait wait_;
+    RecordingTerminator terminator_;
+    FrameLog frames_;
+    QtSerialPort qtSerial_;
+    ObservedSerialPort serial_;
+    std::unique_ptr<sim::SimHidBus> sim_;
+    std::unique_ptr<HidapiBus> hidapi_;
+    std::unique_ptr<ObservedHidBus> hid_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<TimerBinding> answerTimer_;
+    bool timedOut_ = false;  // an exchange timed out; the line has not settled since
+};
+
+}  // namespace
+
+int run(const Options& options, std::FILE* out, std::FILE* err) {
+    clearInterrupt();
+    Session session(options, out, err);
+    return session.run();
+}
+
+}  // namespace rovozo::cli

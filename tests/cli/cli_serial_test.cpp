@@ -1,0 +1,206 @@
+// rovozo-cli on a serial link: the program itself against the virtual instrument
+// (rovozo-sim) over a real pseudo-terminal. Every command against an instrument that
+// never answers and against a wrong baud rate, and every running command against an
+// instrument that stops answering or a line that drops in the middle of the run:
+// each ends by itself with its exit code. The rows of a recall killed half way stay.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "cli/cli_process.h"
+#include "support/sim_process.h"
+
+using namespace rovozo;
+using rovozo::test::CliProcess;
+using rovozo::test::SimProcess;
+
+namespace {
+
+bool available() {
+    return !CliProcess::binary().isEmpty() && !qEnvironmentVariable("ROVOZO_SIM_BIN").isEmpty();
+}
+
+struct Command {
+    const char* name;
+    QStringList args;  // after --serial DEVICE
+    const char* runningMark;  // output that shows the run is under way
+};
+
+// Each command as a script would run it; the marks are the first data of a run.
+const Command kCommands[] = {
+    {"identify", {"identify"}, nullptr},
+    {"meter", {"meter", "--continuous", "--interval", "0.05", "--out", "-"}, "VDC,"},
+    {"waveform", {"waveform", "--count", "1000", "--out", "-"}, "\n1,0,"},
+    {"recall", {"recall", "--out", "-"}, "\n00001,"},
+    {"trend", {"--debug", "trend", "--interval", "0", "--out", "-"}, "TX [02]DRM??;STS??[03]"},
+};
+
+struct SimRun {
+    std::string name;
+    SimProcess sim;
+    CliProcess cli;
+    int expected;
+    const char* says;
+};
+
+using Runs = std::vector<std::unique_ptr<SimRun>>;
+
+// A virtual instrument started for one run of the table; nothing when it did not start.
+SimRun* addRun(Runs& runs, const std::string& name, const QStringList& simArgs, int expected, const char* says) {
+    auto r = std::make_unique<SimRun>();
+    r->name = name;
+    r->expected = expected;
+    r->says = says;
+    if (!r->sim.start(simArgs)) return nullptr;
+    runs.push_back(std::move(r));
+    return runs.back().get();
+}
+
+void expectAll(Runs& runs) {
+    std::vector<CliProcess*> clis;
+    for (auto& r : runs) clis.push_back(&r->cli);
+    CliProcess::waitAll(clis);
+    for (auto& r : runs) {
+        EXPECT_TRUE(r->cli.ended) << r->name << " did not end by itself\n" << r->cli.err.toStdString();
+        EXPECT_EQ(r->cli.rc, r->expected) << r->name << "\n" << r->cli.err.toStdString();
+        EXPECT_TRUE(r->cli.err.contains(r->says)) << r->name << " says: " << r->cli.err.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(CliSerial, NoAnswerAtAllEndsEveryCommandWithNotFound) {
+    if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
+    struct Fault {
+        const char* name;
+        QStringList sim;
+        const char* baud;
+    };
+    // A silent instrument, and one at 2400 baud asked at 9600 (it hears only its own rate).
+    const Fault faults[] = {{"silent", {"--fault", "noanswer:1000"}, "9600"}, {"wrong baud", {"--baud", "2400"}, "9600"},
+                            {"wrong baud, slow side", {"--baud", "9600"}, "1200"}};
+    Runs runs;
+    for (const Fault& f : faults) {
+        for (const Command& c : kCommands) {
+            SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name, f.sim, 3, "no instrument answered");
+            ASSERT_TRUE(r) << f.name << " / " << c.name;
+            r->cli.start(QStringList{"--serial", r->sim.path(), "--baud", QString::fromLatin1(f.baud)} + c.args, QDir::tempPath());
+        }
+    }
+    expectAll(runs);
+}
+
+TEST(CliSerial, AnInstrumentThatStopsOrALineThatDropsEndsTheRunWithItsCode) {
+    if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
+    struct Fault {
+        const char* name;
+        const char* control;
+        int expected;
+        const char* says;
+    };
+    const Fault faults[] = {{"stops answering", "fault noanswer 100000", 1, "stopped answering"},
+                            {"line drops", "hangup", 4, "link lost"}};
+    Runs runs;
+    for (const Fault& f : faults) {
+        for (const Command& c : kCommands) {
+            if (!c.runningMark) continue;
+            // Paced at the line rate, so that no run is over before the fault comes.
+            SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name, {"--pace", "--fast-logging", "--records", "17000"},
+                               f.expected, f.says);
+            ASSERT_TRUE(r) << f.name << " / " << c.name;
+            r->cli.when(c.runningMark, [r, control = QString::fromLatin1(f.control)] {
+                EXPECT_TRUE(r->sim.control(control).startsWith("ok")) << r->name;
+            });
+            r->cli.start(QStringList{"--serial", r->sim.path()} + c.args, QDir::tempPath());
+        }
+    }
+    expectAll(runs);
+}
+
+TEST(CliSerial, AKilledRecallKeepsTheRowsThatArrived) {
+    if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
+    struct Case {
+        const char* name;
+        const char* file;
+        bool terminate;    // SIGTERM, which the program handles, or SIGKILL, which it cannot
+        const char* kept;  // the file that holds the rows afterwards
+        const char* gone;  // a file that must not be there
+    };
+    const Case cases[] = {
+        {"csv, SIGTERM", "log.csv", true, "log.csv", "log.csv.part"},
+        {"txt, SIGTERM", "log.txt", true, "log.txt", "log.txt.part"},
+        {"xls, SIGTERM", "log.xls", true, "log.xls", "log.xls.part"},
+        {"csv, SIGKILL", "log.csv", false, "log.csv", "log.csv.part"},
+        {"txt, SIGKILL", "log.txt", false, "log.txt.part", "log.txt"},
+    };
+    const QRegularExpression row(QStringLiteral("^\\d{5}[,\\t]"), QRegularExpression::MultilineOption);
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    Runs runs;
+    for (const Case& c : cases) {
+        SimRun* raw = addRun(runs, c.name, {"--pace", "--records", "17000"}, 0, "");
+        ASSERT_TRUE(raw) << c.name;
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        // With three blocks received the first two are written: the run is ended then.
+        raw->cli.onOutput = [raw, terminate = c.terminate, stopped = false]() mutable {
+            if (stopped || raw->cli.err.count(QStringLiteral("RX [02]lgd")) < 3) return;
+            stopped = true;
+            terminate ? raw->cli.terminate() : raw->cli.kill();
+        };
+        raw->cli.start({"--serial", raw->sim.path(), "--debug", "recall", "--out", c.file}, dirs.back()->path());
+    }
+    std::vector<CliProcess*> clis;
+    for (auto& r : runs) clis.push_back(&r->cli);
+    CliProcess::waitAll(clis);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        const CliProcess& cli = runs[i]->cli;
+        const QDir dir(dirs[i]->path());
+        if (c.terminate) {
+            EXPECT_TRUE(cli.ended) << c.name;
+            EXPECT_EQ(cli.rc, 128 + 15) << c.name << cli.err.toStdString();
+            EXPECT_TRUE(cli.err.contains(QRegularExpression("recall interrupted: \\d+ records written"))) << c.name << cli.err.toStdString();
+        } else {
+            EXPECT_FALSE(cli.ended) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.gone))) << c.name;
+        QFile kept(dir.filePath(c.kept));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray data = kept.readAll();
+        if (QString(c.file).endsWith(".xls")) {
+            EXPECT_TRUE(data.startsWith("\xD0\xCF\x11\xE0")) << c.name;  // a compound file
+        } else {
+            EXPECT_GE(QString::fromLatin1(data).count(row), 48) << c.name;
+            EXPECT_TRUE(data.endsWith('\n')) << c.name;  // whole lines only
+        }
+    }
+}
+
+TEST(CliSerial, ScanFindsEachInstrumentAtItsRateInPortOrderAndWritesNoIniFile) {
+    if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
+    SimProcess fast, slow;
+    ASSERT_TRUE(fast.start({"--baud", "9600"}));
+    ASSERT_TRUE(slow.start({"--baud", "2400", "--model", "R7830"}));
+    QTemporaryDir dir;
+    const QString none = dir.filePath("no-such-tty");
+    CliProcess found, nothing;
+    // Port 3 before port 1 on the command line: the list follows the port numbers.
+    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + none, "--port", "4=" + none, "scan"},
+                dir.path());
+    nothing.start({"--port=1=" + none, "--port=2=" + none, "--port=3=" + none, "--port=4=" + none, "scan"}, dir.path());
+    CliProcess::waitAll({&found, &nothing});
+
+    EXPECT_EQ(found.rc, 0) << found.err.toStdString();
+    EXPECT_EQ(found.out.split('\n', Qt::SkipEmptyParts),
+              (QStringList{"serial\t" + slow.path() + "\t2400\tR7830\tRovozo Virtual Instrument",
+                           "serial\t" + fast.path() + "\t9600\tR7710\tRovozo Virtual Instrument"}))
+        << found.out.toStdString();
+    EXPECT_EQ(nothing.rc, 3) << nothing.err.toStdString();
+    EXPECT_TRUE(nothing.out.isEmpty());
+    EXPECT_TRUE(nothing.err.contains("no instrument found")) << nothing.err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << QDir(dir.path()).entryList().join(' ').toStdString();
+}
