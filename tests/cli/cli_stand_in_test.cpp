@@ -107,8 +107,11 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
         QStringList values;
         for (const QString& line : l) values << line.split(',').value(1);
         EXPECT_EQ(values.join(" ").toStdString(), c.values.join(" ").toStdString()) << c.name;
-        if (*c.says) EXPECT_TRUE(r.err.contains(c.says)) << c.name << ": " << r.err.toStdString();
-        else EXPECT_TRUE(r.err.isEmpty()) << c.name << ": " << r.err.toStdString();
+        if (*c.says) {
+            EXPECT_TRUE(r.err.contains(c.says)) << c.name << ": " << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << c.name << ": " << r.err.toStdString();
+        }
     }
 }
 

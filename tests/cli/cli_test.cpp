@@ -420,8 +420,11 @@ TEST(Cli, ADamagedAnswerIsAskedForAgainThenSkipped) {
         if (QByteArray(c.command) == "meter") {
             for (const QString& line : l) EXPECT_FALSE(line.split(',').value(3).isEmpty()) << c.name << line.toStdString();
         }
-        if (*c.says) EXPECT_TRUE(r.err.contains(c.says)) << c.name << r.err.toStdString();
-        else EXPECT_FALSE(r.err.contains("skipped")) << c.name << r.err.toStdString();
+        if (*c.says) {
+            EXPECT_TRUE(r.err.contains(c.says)) << c.name << r.err.toStdString();
+        } else {
+            EXPECT_FALSE(r.err.contains("skipped")) << c.name << r.err.toStdString();
+        }
     }
 }
 
