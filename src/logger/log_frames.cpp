@@ -94,10 +94,11 @@ bool LogFrames::writeRow(const QString& number, const QString& time, const QStri
     return written;
 }
 
-void LogFrames::writeMarker(const QString& text) {
+void LogFrames::writeMarker(const QString& text, const QString& remark) {
     const int r = currentRow();
     ensureRowExists(r);
     ctx_.form.grdLog.setTextMatrix(r, 1, text);
+    if (!remark.isEmpty()) ctx_.form.grdLog.setTextMatrix(r, 3, remark);
 }
 
 void LogFrames::dspLog() {

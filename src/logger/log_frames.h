@@ -40,9 +40,10 @@ public:
     // takes no row and returns false: the log ends there, as at the end record, once.
     bool writeRow(const QString& number, const QString& time, const QString& reading);
 
-    // Writes an end marker into column 1 of row LogRow without advancing LogRow; the
-    // row is made when the grid is shorter, and the heading row is never written.
-    void writeMarker(const QString& text);
+    // Writes a marker into column 1 of row LogRow (and a remark into column 3, when
+    // given) without advancing LogRow; the row is made when the grid is shorter, and
+    // the heading row is never written.
+    void writeMarker(const QString& text, const QString& remark = QString());
 
     // Writes the headings into row 0.
     void writeHeadings();

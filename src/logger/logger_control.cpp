@@ -59,6 +59,7 @@ void LoggerControl::chkLog0_Click() {
         recalling_ = true;
         recall();
         recalling_ = false;
+        reportEarlyEnd();
     }
     release(ctx_.form.chkLog0, recalling_);
 }
@@ -75,34 +76,67 @@ bool LoggerControl::exchangeFailed(const QString& cmd) {
 
 void LoggerControl::recall() {
     ChannelState& ch = ctx_.ch;
+    lastRecall_ = RecallOutcome{};
     if (exchangeFailed(QStringLiteral("DPC02"))) {
-        lastRecall_ = RecallEnd::LinkLost;
+        lastRecall_.end = RecallEnd::LinkLost;
         return;
     }
     clearLog();
+    lastRecall_.cleared = true;
     if (ch.ComTimeout || (ctx_.link.ComPort == QLatin1String("0") && !ch.UsbOpen)) {
-        lastRecall_ = RecallEnd::LinkLost;
+        lastRecall_.end = RecallEnd::LinkLost;
         return;
     }
     // Each "DPC03" answer is a block that dspLog appends; the loop ends at the end
     // record, and also when the link fails, the instrument refuses, or a block
     // brings no row: the rows received so far stay in the grid.
-    lastRecall_ = RecallEnd::EndOfData;
+    RecallEnd end = RecallEnd::EndOfData;
     while (!ctx_.log.LogEnd) {
         const std::int16_t before = ctx_.log.LogRow;
         if (exchangeFailed(QStringLiteral("DPC03"))) {
-            lastRecall_ = RecallEnd::LinkLost;
+            end = RecallEnd::LinkLost;
             break;
         }
         if (ch.EnqRcv) {
-            lastRecall_ = RecallEnd::Refused;
+            end = RecallEnd::Refused;
             break;
         }
         if (!ctx_.log.LogEnd && ctx_.log.LogRow == before) {
-            lastRecall_ = RecallEnd::NoData;
+            end = RecallEnd::NoData;
             break;
         }
     }
+    // The grid's row limit ends a transfer as the end record does, but not its data.
+    const int last = ctx_.log.LogRow - 1;
+    if (end == RecallEnd::EndOfData && last >= 1 &&
+        ctx_.form.grdLog.textMatrix(last, 1).trimmed() != LogFrames::EndMarker)
+        end = RecallEnd::GridFull;
+    lastRecall_.end = end;
+    lastRecall_.records = std::max(0, last);
+}
+
+QString LoggerControl::earlyEndText(const RecallOutcome& outcome) {
+    QString why;
+    switch (outcome.end) {
+    case RecallEnd::LinkLost: why = QStringLiteral("the link to the instrument was lost"); break;
+    case RecallEnd::Refused: why = QStringLiteral("the instrument refused the next block"); break;
+    case RecallEnd::NoData: why = QStringLiteral("the instrument sent a block without records"); break;
+    case RecallEnd::GridFull: why = QStringLiteral("the log grid holds no more rows"); break;
+    default: return QString();
+    }
+    if (!outcome.cleared) return QString();  // it never began: the link's own message says why
+    const QString arrived = outcome.records == 1 ? QStringLiteral("1 record arrived")
+                                                 : QStringLiteral("%1 records arrived").arg(outcome.records);
+    return QStringLiteral("The recall stopped before the end of the logger memory: %1.\n%2.").arg(why, arrived);
+}
+
+void LoggerControl::reportEarlyEnd() {
+    const QString text = earlyEndText(lastRecall_);
+    if (text.isEmpty()) return;
+    // The row after the last record: in the window only, so that saved and printed
+    // logs hold the records alone.
+    ctx_.logFrames->writeMarker(StopMarker, QStringLiteral("Recall stopped"));
+    ctx_.svc.dialogs->message(text, QStringLiteral("Recall"), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void LoggerControl::clearLog() {

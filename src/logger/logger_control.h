@@ -10,11 +10,23 @@ class AppContext;
 
 class LoggerControl {
 public:
+    // The time column of the row where an early-ended recall stopped.
+    static inline const QString StopMarker = QStringLiteral("--STOP--");
+
     explicit LoggerControl(AppContext& ctx);
 
-    // How the last recall ended.
-    enum class RecallEnd { NotRun, EndOfData, LinkLost, Refused, NoData };
-    RecallEnd lastRecallEnd() const { return lastRecall_; }
+    // How the last recall ended, and what it brought.
+    enum class RecallEnd { NotRun, EndOfData, LinkLost, Refused, NoData, GridFull };
+    struct RecallOutcome {
+        RecallEnd end = RecallEnd::NotRun;
+        bool cleared = false;  // the grid was emptied for it (false: the grid is as it was)
+        int records = 0;       // rows it wrote, the end record's included
+    };
+    const RecallOutcome& lastRecall() const { return lastRecall_; }
+    RecallEnd lastRecallEnd() const { return lastRecall_.end; }
+    // What the user is told about a recall that stopped before the end of the data
+    // (empty for one that reached it, or that never began).
+    static QString earlyEndText(const RecallOutcome& outcome);
 
     void chkLog0_Click();   // recall
     void chkLog1_Click();   // start or stop logging
@@ -32,6 +44,8 @@ public:
 
 private:
     void recall();
+    // Marks the grid where an early-ended recall stopped and tells the user.
+    void reportEarlyEnd();
     // Sends one command; true when the link failed during the exchange.
     bool exchangeFailed(const QString& cmd);
     void showSpan();
@@ -39,7 +53,7 @@ private:
     AppContext& ctx_;
     bool recalling_ = false;
     bool releasingLog1_ = false;
-    RecallEnd lastRecall_ = RecallEnd::NotRun;
+    RecallOutcome lastRecall_;
 };
 
 }  // namespace rovozo

@@ -336,6 +336,14 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         EXPECT_TRUE(dialogs.shown.empty());
         ctx.channel->sendCmd("DFN??");
     }
+    if (c.exchange == Exchange::Recall && recallEnd(c) != LoggerControl::RecallEnd::EndOfData) {
+        // A recall cut short says how far it came, after what the link reported.
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown.back().title, "Recall");
+        EXPECT_TRUE(dialogs.shown.back().text.contains(QString("%1 records arrived").arg(ExchangeDriver::FirstBlockRows)))
+            << dialogs.shown.back().text.toStdString();
+        dialogs.shown.pop_back();
+    }
     expectTold(rig, c.told);
     if (c.fault != Fault::Late || c.transport == Transport::Hid) {
         if (c.effect == Effect::Shown) drive.expectShown();

@@ -43,45 +43,83 @@ TEST_F(ControlTest, RecallOfThreeBlocksClearsThenAsksUntilTheEnd) {
 
 struct BrokenRecallCase {
     const char* name;
-    QByteArray third;  // the answer to the third "DPC03"
+    int goodBlocks;    // whole blocks of 24 records before the answer that ends it
+    QByteArray last;   // the answer to the next "DPC03"
     LoggerControl::RecallEnd end;
-    int messages;      // the link's own failure report
+    int linkMessages;  // the link's own failure report
+    const char* why;   // in the recall's own message
 };
+
+void PrintTo(const BrokenRecallCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenRecallTest : public ::testing::TestWithParam<BrokenRecallCase>, public LoggerFixture {};
 
-TEST_P(BrokenRecallTest, RecallStopsAndKeepsEveryRowReceived) {
+TEST_P(BrokenRecallTest, RecallStopsKeepsEveryRowAndSaysSo) {
+    const auto& c = GetParam();
     selectMode(LoggerModes::DataLogger);
     auto count = std::make_shared<int>(0);
-    const QByteArray third = GetParam().third;
-    port.answer = [count, third](const QString& cmd) -> QByteArray {
+    port.answer = [count, c](const QString& cmd) -> QByteArray {
         if (cmd != "DPC03") return ack();
         ++*count;
-        return *count < 3 ? block(1 + 24 * (*count - 1), 24) : third;
+        return *count <= c.goodBlocks ? block(1 + 24 * (*count - 1), 24) : c.last;
     };
     f.chkLog0.userClick();
-    EXPECT_EQ(port.sent.count("DPC03"), 3);
-    EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), GetParam().end);
-    EXPECT_EQ(ctx.log.LogRow, 49);
-    EXPECT_EQ(cell(48, 0), "00048");
+    const int records = 24 * c.goodBlocks;
+    EXPECT_EQ(port.sent.count("DPC03"), c.goodBlocks + 1);
+    EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), c.end);
+    EXPECT_EQ(ctx.loggerControl->lastRecall().records, records);
+    EXPECT_EQ(ctx.log.LogRow, records + 1);
+    if (records > 0) EXPECT_EQ(cell(records, 0), QString("%1").arg(records, 5, 10, QChar('0')));
     EXPECT_FALSE(ctx.log.LogEnd);
-    EXPECT_EQ(static_cast<int>(fakes.dialogs.shown.size()), GetParam().messages);
-    // The link works again: a new recall runs from the start.
+
+    // The row after the last record marks where it stopped, in the window only.
+    EXPECT_EQ(cell(records + 1, 0), "");
+    EXPECT_EQ(cell(records + 1, 1), LoggerControl::StopMarker);
+    EXPECT_EQ(cell(records + 1, 3), "Recall stopped");
+    EXPECT_EQ(ctx.files->logText().count("\r\n"), records + 1) << "the headings and the records";
+
+    ASSERT_EQ(static_cast<int>(fakes.dialogs.shown.size()), c.linkMessages + 1);
+    const auto& told = fakes.dialogs.shown.back();
+    EXPECT_EQ(told.title, "Recall");
+    EXPECT_TRUE(told.text.contains(c.why)) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QString("%1 records arrived").arg(records))) << told.text.toStdString();
+
+    // The link works again: a new recall runs from the start, and clears the marker.
     port.sent.clear();
     port.answer = [](const QString& cmd) { return cmd == "DPC03" ? block(1, 2, true) : ack(); };
     f.chkLog0.userClick();
     EXPECT_EQ(port.sent, QStringList({"DPC02", "DPC02;STS??", "DPC03"}));
     EXPECT_TRUE(ctx.log.LogEnd);
     EXPECT_EQ(ctx.log.LogRow, 4);
+    EXPECT_EQ(cell(4, 1), "");
+    EXPECT_EQ(static_cast<int>(fakes.dialogs.shown.size()), c.linkMessages + 1) << "a whole recall says nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BrokenRecallTest,
-    ::testing::Values(BrokenRecallCase{"DeadLink", QByteArray(), LoggerControl::RecallEnd::LinkLost, 1},
-                      BrokenRecallCase{"Refused", enq(), LoggerControl::RecallEnd::Refused, 0},
-                      BrokenRecallCase{"StatusOnly", ack(), LoggerControl::RecallEnd::NoData, 0},
-                      BrokenRecallCase{"EmptyBlock", lgd(""), LoggerControl::RecallEnd::NoData, 0}),
+    ::testing::Values(
+        BrokenRecallCase{"DeadLink", 2, QByteArray(), LoggerControl::RecallEnd::LinkLost, 1, "link"},
+        BrokenRecallCase{"Refused", 2, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
+        BrokenRecallCase{"RefusedFirstBlock", 0, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
+        BrokenRecallCase{"StatusOnly", 2, ack(), LoggerControl::RecallEnd::NoData, 0, "without records"},
+        BrokenRecallCase{"EmptyBlock", 2, lgd(""), LoggerControl::RecallEnd::NoData, 0, "without records"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ControlTest, RecallThatFillsTheGridStopsThereAndSaysSo) {
+    auto next = std::make_shared<int>(1);
+    port.answer = [next](const QString& cmd) -> QByteArray {
+        if (cmd != "DPC03") return ack();
+        const QByteArray b = block(*next % 100000, 24);
+        *next += 24;
+        return b;  // an instrument that never sends its end record
+    };
+    f.chkLog0.userClick();
+    EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), LoggerControl::RecallEnd::GridFull);
+    EXPECT_EQ(ctx.log.LogRow, LogFrames::RowLimit);
+    EXPECT_EQ(cell(LogFrames::RowLimit, 1), LoggerControl::StopMarker);
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(fakes.dialogs.shown[0].text.contains(QString("%1 records arrived").arg(LogFrames::RowLimit - 1)));
+}
 
 TEST_F(ControlTest, ClickDuringARecallDoesNotStartAnother) {
     // The serial wait delivers window events: the user clicks Recall again.
@@ -99,9 +137,14 @@ TEST_F(ControlTest, ClickDuringARecallDoesNotStartAnother) {
 
 TEST_F(ControlTest, RecallOnADeadLinkFromTheStartSendsNoBlockRequest) {
     port.answer = [](const QString&) { return QByteArray(); };
+    f.grdLog.setTextMatrix(1, 0, "kept");
     f.chkLog0.userClick();
     EXPECT_EQ(port.sent, QStringList({"DPC02"}));
     EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), LoggerControl::RecallEnd::LinkLost);
+    // It never began: the grid is as it was, and only the link's message is shown.
+    EXPECT_EQ(cell(1, 0), "kept");
+    EXPECT_EQ(cell(1, 1), "");
+    EXPECT_EQ(fakes.dialogs.shown.size(), 1u);
 }
 
 struct RecallGuardCase {

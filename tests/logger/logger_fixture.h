@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "files/file_commands.h"
 #include "link/command_channel.h"
 #include "logger/log_frames.h"
 #include "logger/logger_control.h"

@@ -57,8 +57,12 @@ TEST_F(UsbRecall, UnplugDuringTheTransferEndsItKeepingTheRows) {
     EXPECT_FALSE(ctx.log.LogEnd);
     EXPECT_FALSE(ctx.ch.UsbOpen);
     EXPECT_EQ(ctx.form.grdLog.textMatrix(48, 0), "00048");
-    ASSERT_FALSE(fakes.dialogs.shown.empty());
-    EXPECT_EQ(fakes.dialogs.shown.back().title, "Connection Error");
+    // The link's report, then how far the recall came.
+    ASSERT_EQ(fakes.dialogs.shown.size(), 2u);
+    EXPECT_EQ(fakes.dialogs.shown[0].title, "Connection Error");
+    EXPECT_EQ(fakes.dialogs.shown[1].title, "Recall");
+    EXPECT_TRUE(fakes.dialogs.shown[1].text.contains("48 records arrived"));
+    EXPECT_EQ(ctx.form.grdLog.textMatrix(49, 1), LoggerControl::StopMarker);
 }
 
 }  // namespace
