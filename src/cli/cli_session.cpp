@@ -142,7 +142,8 @@ private:
     }
 
     bool usb() const { return ctx_->link.ComPort == QLatin1String("0"); }
-    bool linkLost() const { return usb() ? !ctx_->ch.UsbOpen : (serial_.failed() || !serial_.isOpen()); }
+    // How long one answer may take: the serial time-out by baud rate, the USB read limit.
+    int answerWaitMs() const { return usb() ? UsbLink::ReadTimeoutMs : ctx_->link.ComWait; }
     QString linkName() const {
         return usb() ? QStringLiteral("USB(HID)") : QStringLiteral("%1:%2").arg(serialDevice(), ctx_->link.BaudRate);
     }
@@ -187,19 +188,35 @@ private:
 
     // ---- exchanges
 
+    // Runs an exchange, also one the window's logic makes (a click, a poll), and tells
+    // whether a frame came. The USB link closes a device whose answer did not come; it
+    // is opened again here, and only one that does not open is lost, as a serial port
+    // is when it closed under us.
+    template <typename F>
+    Answer judged(F&& exchange) {
+        auto& ch = ctx_->ch;
+        ch.ComTimeout = false;
+        dialogs_.quiet = true;
+        exchange();
+        dialogs_.quiet = false;
+        if (usb()) {
+            if (ch.UsbOpen) return Answer::Frame;
+            if (!ctx_->usb->OpenHid()) return Answer::Lost;
+        } else {
+            if (serial_.failed() || !serial_.isOpen()) return Answer::Lost;
+            if (!ch.ComTimeout) return Answer::Frame;
+        }
+        frames_.note(QStringLiteral("no complete answer within %1 ms").arg(answerWaitMs()));
+        timedOut_ = true;
+        return Answer::Missing;
+    }
+
     Answer attempt(const QString& cmd, const Check& whole) {
         auto& ch = ctx_->ch;
         ch.RxCnt = 0;
-        ch.AckRcv = ch.EnqRcv = ch.ComTimeout = false;
-        dialogs_.quiet = true;
-        ctx_->channel->sendCmd(cmd);
-        dialogs_.quiet = false;
-        if (linkLost()) return Answer::Lost;
-        if (!usb() && ch.ComTimeout) {
-            frames_.note(QStringLiteral("no complete answer within %1 ms").arg(ctx_->link.ComWait));
-            timedOut_ = true;
-            return Answer::Missing;
-        }
+        ch.AckRcv = ch.EnqRcv = false;
+        const Answer a = judged([&] { ctx_->channel->sendCmd(cmd); });
+        if (a != Answer::Frame) return a;
         if (ch.EnqRcv) return Answer::Refused;
         return whole(ch) ? Answer::Frame : Answer::Damaged;
     }
@@ -216,8 +233,8 @@ private:
         }
     }
 
-    // One exchange under the rule; `again` is false where asking again would fetch
-    // something else (the logger's next block).
+    // One exchange under the rule. A damaged answer is not asked for again where that
+    // would fetch something else (the logger's next block).
     Answer ask(const QString& cmd, const Check& whole, bool againWhenDamaged = true) {
         settle();
         Answer a = attempt(cmd, whole);
@@ -241,7 +258,7 @@ private:
         case Answer::Missing:
             say(QStringLiteral("the instrument stopped answering%1: no answer to %2 within %3 ms, asked twice")
                     .arg(after, cmd)
-                    .arg(ctx_->link.ComWait));
+                    .arg(answerWaitMs()));
             return Failed;
         case Answer::Refused:
             say(QStringLiteral("the instrument refused %1%2").arg(cmd, after));
@@ -290,7 +307,7 @@ private:
         if (a == Answer::Lost) return ended(a, QStringLiteral("SID??;SIM??"));
         if (a != Answer::Frame) {
             say(a == Answer::Missing
-                    ? QStringLiteral("no instrument answered on %1 (asked twice, %2 ms each)").arg(linkName()).arg(ctx_->link.ComWait)
+                    ? QStringLiteral("no instrument answered on %1 (asked twice, %2 ms each)").arg(linkName()).arg(answerWaitMs())
                     : QStringLiteral("the instrument did not identify itself"));
             return NotFound;
         }
@@ -534,12 +551,10 @@ private:
         };
         Answer a = ask(QStringLiteral("DPC02"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02"));
-        ctx_->loggerControl->clearLog();  // empties the grid, writes the headings, sends "DPC02;STS??"
-        if (linkLost()) return ended(Answer::Lost, QStringLiteral("DPC02;STS??"));
-        if (ctx_->ch.ComTimeout) {
-            timedOut_ = true;
-            if ((a = ask(QStringLiteral("DPC02;STS??"), anyAnswer)) != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
-        }
+        // Clear empties the grid, writes the headings and sends "DPC02;STS??".
+        a = judged([this] { ctx_->loggerControl->clearLog(); });
+        if (a == Answer::Missing) a = ask(QStringLiteral("DPC02;STS??"), anyAnswer);
+        if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
         if (streamRows && !sink.write(csv ? logGridCsvHeading() : FileCommands::logTextLine(grid, 0))) return writeFailed();
 
         const bool tty = isatty(fileno(err_));
@@ -661,15 +676,12 @@ private:
         ctx_->link.ProgramFolder = scratch.path();
         f.txtFn[1].setText(QStringLiteral("trend"));
 
-        dialogs_.quiet = true;
-        f.chkLog1.userClick();  // start logging ("DPC04;STS??"); the "sts" answer shows "Stop"
-        dialogs_.quiet = false;
-        if (linkLost()) return ended(Answer::Lost, QStringLiteral("DPC04;STS??"));
-        if (ctx_->ch.ComTimeout) {
-            // The start may have reached the instrument: ask for its state, never toggle twice.
-            timedOut_ = true;
-            if (const Answer a = ask(QStringLiteral("STS??"), anyAnswer); a != Answer::Frame) return ended(a, QStringLiteral("STS??"));
-        }
+        // Start logging ("DPC04;STS??"); the "sts" answer shows "Stop". A start whose
+        // answer did not come may have reached the instrument: its state is asked
+        // for, as "DPC04" toggles.
+        Answer a = judged([&] { f.chkLog1.userClick(); });
+        if (a == Answer::Missing) a = ask(QStringLiteral("STS??"), anyAnswer);
+        if (a != Answer::Frame) return ended(a, QStringLiteral("DPC04;STS??"));
         if (f.chkLog1.caption() != QLatin1String("Stop")) {
             say(QStringLiteral("the instrument did not start logging"));
             return Failed;
@@ -688,22 +700,18 @@ private:
                 break;
             }
             settle();
-            ctx_->ch.ComTimeout = false;
-            dialogs_.quiet = true;
-            ctx_->sampling->tmrInt_Timer();
-            dialogs_.quiet = false;
-            if (linkLost()) {
-                rc = ended(Answer::Lost, QStringLiteral("the status poll"), QStringLiteral("%1 points").arg(points()));
+            const Answer poll = judged([this] { ctx_->sampling->tmrInt_Timer(); });
+            if (poll == Answer::Lost) {
+                rc = ended(poll, QStringLiteral("the status poll"), QStringLiteral("%1 points").arg(points()));
                 ending = QStringLiteral("trend cut short");
                 break;
             }
-            // A poll that timed out is the one asking again; two in a row end the run.
-            failedTicks = ctx_->ch.ComTimeout ? failedTicks + 1 : 0;
-            if (failedTicks == 1) timedOut_ = true;
+            // A poll whose answer did not come is the one asking again; two in a row end the run.
+            failedTicks = poll == Answer::Missing ? failedTicks + 1 : 0;
             if (failedTicks >= 2) {
                 say(QStringLiteral("the instrument stopped answering after %1 points: no answer within %2 ms, asked twice")
                         .arg(points())
-                        .arg(ctx_->link.ComWait));
+                        .arg(answerWaitMs()));
                 rc = Failed;
                 silent = true;
                 ending = QStringLiteral("trend cut short");
@@ -729,11 +737,8 @@ private:
         if (tty) printText(err_, "\n");
         // "DPC04" toggles: stop only an instrument that still logs by its own word.
         if (rc != LinkLost && !silent && ask(QStringLiteral("STS??"), anyAnswer) == Answer::Frame &&
-            f.chkLog1.caption() == QLatin1String("Stop")) {
-            dialogs_.quiet = true;
-            f.chkLog1.userClick();
-            dialogs_.quiet = false;
-        }
+            f.chkLog1.caption() == QLatin1String("Stop"))
+            judged([&] { f.chkLog1.userClick(); });
 
         QByteArray data;
         if (format == QLatin1String("trd")) {

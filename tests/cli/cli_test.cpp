@@ -226,6 +226,41 @@ TEST(Cli, PulledCableMidRunKeepsEveryLineWrittenSoFar) {
     EXPECT_EQ(lines(path).size(), 4);  // heading and the three readings taken before
 }
 
+// On USB too the run ends with 4 only when the device is gone: one whose answer did
+// not come is opened again and asked once more; a second silence is exit 1.
+TEST(Cli, AUsbInstrumentThatFallsSilentIsToldFromAPulledCable) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::SimHidBus&)> fault;  // after the second reading
+        int rc;
+        int readings;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one answer lost", [](sim::SimHidBus& b) { b.instrument().injectFault(sim::Fault::NoAnswer); }, cli::Ok, 5, ""},
+        {"silent", [](sim::SimHidBus& b) { b.instrument().injectFault(sim::Fault::NoAnswer, 1000); }, cli::Failed, 2,
+         "stopped answering after 2 readings: no answer to DRM?? within 6000 ms, asked twice"},
+        {"pulled cable", [](sim::SimHidBus& b) { b.unplug(); }, cli::LinkLost, 2, "link lost after 2 readings"},
+    };
+    for (const Case& c : cases) {
+        sim::SimHidBus bus;
+        auto o = simulated("meter", "-");
+        o.simulator = &bus;
+        o.count = 5;
+        o.progress = [&](int n) {
+            if (n == 2) c.fault(bus);
+        };
+        const CliRun r = runCli(o);
+        EXPECT_EQ(r.rc, c.rc) << c.name << r.err.toStdString();
+        EXPECT_EQ(linesOf(r.out).size(), 1 + c.readings) << c.name;
+        if (*c.says) {
+            EXPECT_TRUE(r.err.contains(c.says)) << c.name << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << c.name << r.err.toStdString();
+        }
+    }
+}
+
 TEST(Cli, WaveformCsvCarriesVoltsAndSecondsFromTheRecordScales) {
     QTemporaryDir dir;
     const QString path = dir.filePath("w.csv");
