@@ -178,6 +178,8 @@ public:
     Handler onChange;
     std::function<void(int& keyAscii)> onKeyPress;
     Handler onMouseDown;
+    // The user (or an assistive tool) changed the text; a disabled or hidden box keeps its own.
+    void userSetText(const QString& t) { if (enabled() && visible()) setText(t); }
     void userKeyPress(int keyAscii) { int k = keyAscii; if (onKeyPress) onKeyPress(k); }
     void userMouseDown() { if (onMouseDown) onMouseDown(); }
 private:
@@ -206,6 +208,8 @@ public:
     }
     QString text() const { return index_ >= 0 ? items_[index_] : QString(); }
     Handler onClick;
+    // The user chose an item; a disabled or hidden box keeps its choice.
+    void userSelect(int i) { if (enabled() && visible()) setListIndex(i); }
 private:
     QStringList items_;
     int index_ = -1;
@@ -229,6 +233,8 @@ public:
         if (onChange) onChange();
     }
     Handler onChange;
+    // The user moved the slider; a disabled or hidden slider keeps its value.
+    void userSetValue(int v) { if (enabled() && visible()) setValue(v); }
 private:
     int min_ = 0, max_ = 10, value_ = 0;
 };
@@ -274,7 +280,7 @@ public:
         if (onClick) onClick(prev);
     }
     std::function<void(int previousTab)> onClick;
-    void userSelect(int t) { if (enabled()) setTab(t); }
+    void userSelect(int t) { if (enabled() && visible()) setTab(t); }
 private:
     QStringList captions_{QString()};
     int tab_ = 0;
@@ -342,12 +348,19 @@ public:
         auto i = index(n);
         if (panels_[i] != t) { panels_[i] = t; notify(); }
     }
+    // A panel's own tooltip (the device behind "COM2:2400", say); empty for none.
+    QString panelToolTip(int n) const { return toolTips_.at(index(n)); }
+    void setPanelToolTip(int n, const QString& t) {
+        auto i = index(n);
+        if (toolTips_[i] != t) { toolTips_[i] = t; notify(); }
+    }
 private:
     static size_t index(int n) {
         if (n < 1 || n > PanelCount) throw ControlError("status bar panel out of range");
         return static_cast<size_t>(n - 1);
     }
     std::array<QString, PanelCount> panels_;
+    std::array<QString, PanelCount> toolTips_;
 };
 
 class Lamp : public Control {

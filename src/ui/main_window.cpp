@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
 #include "ui/picture_widget.h"
+#include "ui/status_panel.h"
 
 namespace rovozo::ui {
 
@@ -163,7 +165,7 @@ PictureWidget* MainWindow::pictureOf(const PictureSurface& model) const {
     return nullptr;
 }
 
-QLabel* MainWindow::statusPanel(int n) const {
+StatusPanel* MainWindow::statusPanel(int n) const {
     if (n < 1 || n > static_cast<int>(statusPanels_.size())) return nullptr;
     return statusPanels_[static_cast<size_t>(n - 1)];
 }
@@ -171,8 +173,8 @@ QLabel* MainWindow::statusPanel(int n) const {
 void MainWindow::refreshClock() {
     const QDateTime now = ctx_.svc.clock ? ctx_.svc.clock->now() : QDateTime::currentDateTime();
     if (statusPanels_.size() < 5) return;
-    statusPanels_[3]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
-    statusPanels_[4]->setText(now.time().toString(QStringLiteral("HH:mm:ss")));
+    statusPanels_[3]->setFullText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
+    statusPanels_[4]->setFullText(now.time().toString(QStringLiteral("HH:mm:ss")));
 }
 
 void MainWindow::pollPictures() {
@@ -227,6 +229,10 @@ MainWindow::Binding& MainWindow::bind(Control& m, QWidget* w, const Rect& design
     bindings_.push_back(std::move(b));
     raw->sync();
     return *raw;
+}
+
+void MainWindow::resync(const Control& m) {
+    if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
 }
 
 QRect MainWindow::placeOf(const Binding& b) const {
@@ -320,10 +326,11 @@ QWidget* MainWindow::checkBox(CheckBox& m, QWidget* parent, const Rect& design) 
     }
     b->setFocusPolicy(Qt::StrongFocus);
     b->installEventFilter(keyClicker_);
-    connect(b, &QAbstractButton::clicked, this, [&m, this] {
+    // Toggled, not clicked: an assistive tool's Toggle action toggles without a click.
+    connect(b, &QAbstractButton::toggled, this, [&m, this] {
         m.userClick();
         // The widget toggled itself; the model (and its handler) have the last word.
-        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+        resync(m);
     });
     bind(m, b, design, [this, b, &m] {
         if (b->text() != m.caption()) b->setText(m.caption());
@@ -343,9 +350,11 @@ QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design
     r->setAutoExclusive(false);
     r->setFocusPolicy(Qt::StrongFocus);
     r->installEventFilter(keyClicker_);
-    connect(r, &QRadioButton::clicked, this, [&m, this] {
+    // A click on the selected button toggles it off here (no auto-exclusion); the model
+    // takes that as a click on the selected option and the mirror selects it again.
+    connect(r, &QRadioButton::toggled, this, [&m, this] {
         m.userClick();
-        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+        resync(m);
     });
     bind(m, r, design, [this, r, &m] {
         if (r->text() != m.caption()) r->setText(m.caption());
@@ -387,7 +396,11 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
 
 QWidget* MainWindow::textBox(TextBox& m, QWidget* parent, const Rect& design, const QString& accessible) {
     auto* e = new QLineEdit(parent);
-    connect(e, &QLineEdit::textEdited, this, [&m](const QString& t) { m.setText(t); });
+    // Every text the view did not write itself: typing, pasting, undo, an assistive tool.
+    connect(e, &QLineEdit::textChanged, this, [&m, this](const QString& t) {
+        m.userSetText(t);
+        resync(m);
+    });
     connect(e, &QLineEdit::returnPressed, this, [&m] { m.userKeyPress(13); });
     e->installEventFilter(new MouseDownForwarder(m, e));
     bind(m, e, design, [e, &m, accessible] {
@@ -402,9 +415,9 @@ QWidget* MainWindow::textBox(TextBox& m, QWidget* parent, const Rect& design, co
 QWidget* MainWindow::comboBox(ComboBox& m, QWidget* parent, const Rect& design) {
     auto* c = new QComboBox(parent);
     c->setMaxVisibleItems(12);
-    connect(c, &QComboBox::activated, this, [&m, this](int i) {
-        if (i >= 0 && i < m.listCount()) m.setListIndex(i);
-        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+    connect(c, &QComboBox::currentIndexChanged, this, [&m, this](int i) {
+        if (i >= 0 && i < m.listCount()) m.userSelect(i);
+        resync(m);
     });
     bind(m, c, design, [this, c, &m] {
         QStringList shown;
@@ -431,8 +444,8 @@ QWidget* MainWindow::slider(Slider& m, QWidget* parent, const Rect& design) {
     s->setTracking(false);
     s->setFocusPolicy(Qt::StrongFocus);
     connect(s, &QSlider::valueChanged, this, [&m, this](int v) {
-        if (v >= m.min() && v <= m.max() && v != m.value()) m.setValue(v);
-        if (auto it = byModel_.find(&m); it != byModel_.end()) it->second->sync();
+        if (v >= m.min() && v <= m.max() && v != m.value()) m.userSetValue(v);
+        resync(m);
     });
     bind(m, s, design, [s, &m] {
         if (s->minimum() != m.min() || s->maximum() != m.max()) s->setRange(m.min(), m.max());
@@ -487,15 +500,24 @@ void MainWindow::buildTabs() {
     tabPage_ = new QFrame(this);
     static_cast<QFrame*>(tabPage_)->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     tabPage_->setAutoFillBackground(true);
-    connect(tabBar_, &QTabBar::tabBarClicked, this, [this](int i) {
-        if (i >= 0) f_.SSTab1.userSelect(i);
-        if (auto it = byModel_.find(&f_.SSTab1); it != byModel_.end()) it->second->sync();
-    });
+    // A click, the arrow keys on the focused strip and an assistive tool's Press on a tab
+    // all change the current tab; the model decides (a disabled control keeps its tab).
     connect(tabBar_, &QTabBar::currentChanged, this, [this](int i) {
-        // Keyboard navigation of the strip.
         if (i >= 0 && i != f_.SSTab1.tab()) f_.SSTab1.userSelect(i);
-        if (auto it = byModel_.find(&f_.SSTab1); it != byModel_.end()) it->second->sync();
+        resync(f_.SSTab1);
     });
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, with Shift or PgUp to the previous one.
+    auto step = [this](int by) {
+        const int n = f_.SSTab1.tabs();
+        if (n > 1) f_.SSTab1.userSelect((f_.SSTab1.tab() + by + n) % n);
+        resync(f_.SSTab1);
+    };
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(1); });
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(-1); });
     auto& m = f_.SSTab1;
     auto* t = tabBar_;
     bind(m, t, {}, [this, t, &m] {
@@ -519,11 +541,12 @@ void MainWindow::buildTabs() {
 void MainWindow::buildStatusBar() {
     statusBar_ = new QStatusBar(this);
     statusBar_->setSizeGripEnabled(false);
+    static const char* const purposes[StatusBar::PanelCount] = {"Messages", "Link", "Link state", "Date", "Time"};
     for (int n = 1; n <= StatusBar::PanelCount; ++n) {
-        auto* l = new QLabel(statusBar_);
-        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Panel 1 takes what the others leave, so a long path there is cut in its middle.
+        auto* l = new StatusPanel(QStringLiteral("Status bar: %1").arg(QLatin1String(purposes[n - 1])),
+                                  n == 1 ? Qt::ElideMiddle : Qt::ElideNone, statusBar_);
         l->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(n));
-        l->setAccessibleName(QStringLiteral("Status panel %1").arg(n));
         l->setMinimumWidth(scale_.x(n == 1 ? 1000 : 1300));
         if (n == 1) statusBar_->addWidget(l, 1);
         else statusBar_->addPermanentWidget(l);
@@ -532,10 +555,7 @@ void MainWindow::buildStatusBar() {
     auto& m = f_.StatusBar1;
     bind(m, statusBar_, {}, [this, &m] {
         // Panels 4 and 5 are the status bar's own date and time.
-        for (int n = 1; n <= 3; ++n) {
-            QLabel* l = statusPanels_[static_cast<size_t>(n - 1)];
-            if (l->text() != m.panel(n)) l->setText(m.panel(n));
-        }
+        for (int n = 1; n <= 3; ++n) statusPanels_[static_cast<size_t>(n - 1)]->setFullText(m.panel(n), m.panelToolTip(n));
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The Qt view of the main window: one standard widget per control model of MainForm,
 // placed at its twip geometry. Each model's observer mirrors it into its widget with
-// the widget's signals blocked; each user action goes back through the model's user
-// calls (userClick, setValue, setText, userSelect...), which raise the handlers. The
-// view never calls the program's logic, except the close request.
+// the widget's signals blocked. So every change of a widget's state that the view did
+// not make itself (a mouse click, typing, a key, an assistive tool's action) is a user
+// action: it goes back through the model's user calls (userClick, setText, setListIndex,
+// setValue, userSelect), which raise the handlers, and the widget then shows what the
+// model holds. The view never calls the program's logic, except the close request.
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "ui/status_panel.h"
 #include "ui/view_support.h"
 
 class QLabel;
@@ -43,7 +46,7 @@ public:
     PictureWidget* pictureOf(const PictureSurface& model) const;
     QTabBar* tabBar() const { return tabBar_; }
     QTableView* gridView() const { return gridView_; }
-    QLabel* statusPanel(int n) const;
+    StatusPanel* statusPanel(int n) const;
     // Writes the date and the time into status panels 4 and 5 (a timer calls it each second).
     void refreshClock();
     // Repaints the picture widgets whose display list changed (a short timer calls it).
@@ -72,6 +75,8 @@ private:
 
     Binding& bind(Control& m, QWidget* w, const Rect& design, std::function<void()> specific);
     void syncCommon(const Binding& b);
+    // Puts the widget of `m` back to what the model holds, after a user action on it.
+    void resync(const Control& m);
     QRect placeOf(const Binding& b) const;
 
     QWidget* panel(Panel& m, QWidget* parent, const Rect& design, PanelLook look);
@@ -107,7 +112,7 @@ private:
     QTabBar* tabBar_ = nullptr;
     QWidget* tabPage_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
-    std::vector<QLabel*> statusPanels_;
+    std::vector<StatusPanel*> statusPanels_;
     QTableView* gridView_ = nullptr;
     GridTableModel* gridModel_ = nullptr;
     QTimer* clockTimer_ = nullptr;

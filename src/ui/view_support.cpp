@@ -95,8 +95,7 @@ CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
     CaptionSpace c;
     QStyle* style = w->style();
     if (auto* l = qobject_cast<const QLabel*>(w)) {
-        if (l->text().isEmpty()) return c;
-        c.texts = QStringList{l->text()};
+        if (!l->text().isEmpty()) c.texts = QStringList{l->text()};
         c.room = l->contentsRect().width() - 2 * l->margin();
         // QLabel indents a framed label's text by the width of an "x".
         int indent = l->indent();
@@ -104,33 +103,30 @@ CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
         if (indent > 0 && (l->alignment() & (Qt::AlignLeft | Qt::AlignRight))) c.room -= indent;
     } else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
         auto* b = static_cast<const QAbstractButton*>(w);
-        if (b->text().isEmpty()) return c;
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.fontMetrics = QFontMetrics(font);
-        opt.text = b->text();
+        opt.text = b->text().isEmpty() ? QStringLiteral(" ") : b->text();  // margins count with a text
         const auto type = qobject_cast<const QCheckBox*>(w) ? QStyle::CT_CheckBox : QStyle::CT_RadioButton;
-        c.texts = QStringList{b->text()};
+        if (!b->text().isEmpty()) c.texts = QStringList{b->text()};
         c.flags = Qt::TextShowMnemonic;
         c.room = b->width() - style->sizeFromContents(type, &opt, QSize(0, 0), b).width();
         // The size hint measures the text as disabled text, which an etching style widens.
         if (style->styleHint(QStyle::SH_EtchDisabledText, &opt, b)) c.room -= 1;
     } else if (auto* b = qobject_cast<const QPushButton*>(w)) {
-        if (b->text().isEmpty()) return c;
         QStyleOptionButton opt;
         opt.initFrom(b);
         opt.text = b->text();
         if (b->autoDefault()) opt.features |= QStyleOptionButton::AutoDefaultButton;
-        c.texts = QStringList{b->text()};
+        if (!b->text().isEmpty()) c.texts = QStringList{b->text()};
         c.flags = Qt::TextShowMnemonic;
         c.room = style->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width() - 2 * ButtonTextPadding;
     } else if (auto* g = qobject_cast<const QGroupBox*>(w)) {
-        if (g->title().isEmpty()) return c;
         QStyleOptionGroupBox opt;
         opt.initFrom(g);
         opt.fontMetrics = QFontMetrics(font);
         opt.text = g->title();
-        c.texts = QStringList{g->title() + u' '};  // the style lays the title out with a blank
+        if (!g->title().isEmpty()) c.texts = QStringList{g->title() + u' '};  // laid out with a blank
         c.flags = Qt::TextShowMnemonic;
         c.room = g->width() - style->sizeFromContents(QStyle::CT_GroupBox, &opt, QSize(0, 0), g).width();
     } else if (auto* cb = qobject_cast<const QComboBox*>(w)) {
@@ -142,8 +138,7 @@ CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
         // The style draws the current text one pixel inside the edit field.
         c.room = style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).width() - 2;
     } else if (auto* lamp = qobject_cast<const LampWidget*>(w)) {
-        if (lamp->caption().isEmpty()) return c;
-        c.texts = QStringList{lamp->caption()};
+        if (!lamp->caption().isEmpty()) c.texts = QStringList{lamp->caption()};
         c.room = lamp->textRect().width();
     }
     return c;

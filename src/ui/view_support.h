@@ -51,7 +51,8 @@ QFont fittedFont(const QFont& base, const QStringList& texts, int room, int flag
 // What a widget's caption has to fit: the texts its style lays out on one line (a
 // label's or button's text, a group box's title, every item of a combo box) and the
 // pixels the style leaves them: the width less the frame, margins, indent, indicator
-// and text margins the widget's size hint counts. `font` is the unshrunk font.
+// and text margins the widget's size hint counts. `font` is the unshrunk font. A widget
+// without a caption has no texts; a kind that has none at all also no room.
 struct CaptionSpace {
     QStringList texts;
     int room = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+
 #include "app/main_form.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -105,3 +109,58 @@ TEST(Codepage, EveryByteRoundTrips) {
     }
     EXPECT_EQ(codepage::toChar(0x95), QChar(0x2022));
 }
+
+// What the user (a click, typing, an assistive tool) does through a control's user call:
+// it changes the value and raises the event, unless the control is disabled or hidden.
+struct UserActionCase {
+    const char* name;
+    std::function<Control&(MainForm&)> control;
+    std::function<void(MainForm&)> act;
+    std::function<bool(MainForm&)> changed;
+};
+
+class UserActionTest : public ::testing::TestWithParam<std::tuple<UserActionCase, const char*>> {};
+
+TEST_P(UserActionTest, ActsOnlyOnAnEnabledVisibleControl) {
+    const auto& [c, state] = GetParam();
+    MainForm f;
+    f.cmbDmod.addItem("DATA LOGGER");
+    f.cmbDmod.addItem("RECORD MODE");
+    f.SSTab1.setTabs(2);
+    int events = 0;
+    f.chkVac[0].onClick = f.optTS[1].onClick = f.cmbDmod.onClick = [&] { ++events; };
+    f.txtSTime.onChange = f.trgLvl.onChange = [&] { ++events; };
+    f.SSTab1.onClick = [&](int) { ++events; };
+    Control& control = c.control(f);
+    if (std::string(state) == "disabled") control.setEnabled(false);
+    if (std::string(state) == "hidden") control.setVisible(false);
+    c.act(f);
+    const bool expected = std::string(state) == "enabled";
+    EXPECT_EQ(c.changed(f), expected);
+    EXPECT_EQ(events, expected ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, UserActionTest,
+    ::testing::Combine(
+        ::testing::Values(
+            UserActionCase{"CheckBoxClick", [](MainForm& f) -> Control& { return f.chkVac[0]; },
+                           [](MainForm& f) { f.chkVac[0].userClick(); },
+                           [](MainForm& f) { return f.chkVac[0].value() == 1; }},
+            UserActionCase{"OptionClick", [](MainForm& f) -> Control& { return f.optTS[1]; },
+                           [](MainForm& f) { f.optTS[1].userClick(); },
+                           [](MainForm& f) { return f.optTS[1].value(); }},
+            UserActionCase{"TextSet", [](MainForm& f) -> Control& { return f.txtSTime; },
+                           [](MainForm& f) { f.txtSTime.userSetText("0.25"); },
+                           [](MainForm& f) { return f.txtSTime.text() == "0.25"; }},
+            UserActionCase{"ComboSelect", [](MainForm& f) -> Control& { return f.cmbDmod; },
+                           [](MainForm& f) { f.cmbDmod.userSelect(1); },
+                           [](MainForm& f) { return f.cmbDmod.listIndex() == 1; }},
+            UserActionCase{"SliderSet", [](MainForm& f) -> Control& { return f.trgLvl; },
+                           [](MainForm& f) { f.trgLvl.userSetValue(150); },
+                           [](MainForm& f) { return f.trgLvl.value() == 150; }},
+            UserActionCase{"TabSelect", [](MainForm& f) -> Control& { return f.SSTab1; },
+                           [](MainForm& f) { f.SSTab1.userSelect(1); },
+                           [](MainForm& f) { return f.SSTab1.tab() == 1; }}),
+        ::testing::Values("enabled", "disabled", "hidden")),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });

@@ -267,22 +267,39 @@ TEST_F(ViewTest, ComboChoiceGoesThroughTheModel) {
     f().cmbDmod.onClick = [&] { ++clicks; };
     auto* c = widget<QComboBox>(f().cmbDmod);
     EXPECT_EQ(c->count(), 3);
-    emit c->activated(2);
+    EXPECT_EQ(c->currentIndex(), -1);  // nothing chosen yet, as in the model
+    f().cmbDmod.setListIndex(0);
+    clicks = 0;
+    // The keyboard changes the choice without the popup (and without "activated" from
+    // an assistive tool): each step is one click of the model.
+    QTest::keyClick(c, Qt::Key_Down);
+    QTest::keyClick(c, Qt::Key_Down);
     EXPECT_EQ(f().cmbDmod.listIndex(), 2);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 2);
+    c->setCurrentIndex(1);
+    EXPECT_EQ(f().cmbDmod.listIndex(), 1);
+    EXPECT_EQ(clicks, 3);
+    // A disabled model keeps its choice, and so does the box.
+    f().cmbDmod.setEnabled(false);
+    c->setCurrentIndex(0);
+    EXPECT_EQ(f().cmbDmod.listIndex(), 1);
+    EXPECT_EQ(c->currentIndex(), 1);
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(ViewTest, TabClickGoesThroughTheModel) {
     std::vector<int> previous;
     f().SSTab1.onClick = [&](int p) { previous.push_back(p); };
-    emit window->tabBar()->tabBarClicked(1);
+    QTabBar* bar = window->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     EXPECT_EQ(f().SSTab1.tab(), 1);
     EXPECT_EQ(previous, std::vector<int>{0});
     // A disabled tab control keeps its tab, and so does the strip.
     f().SSTab1.setEnabled(false);
-    emit window->tabBar()->tabBarClicked(0);
+    bar->setCurrentIndex(0);  // as an assistive tool's Press on the tab does
     EXPECT_EQ(f().SSTab1.tab(), 1);
-    EXPECT_EQ(window->tabBar()->currentIndex(), 1);
+    EXPECT_EQ(bar->currentIndex(), 1);
+    EXPECT_EQ(previous.size(), 1u);
 }
 
 TEST_F(ViewTest, StatusBarShowsTheClockItself) {
