@@ -1,5 +1,6 @@
 #include "platform/xls_formulas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -91,17 +92,19 @@ private:
     }
 
     // The bytes of the chain from `start` in `table`, at most `size` of them (the whole
-    // chain for SIZE_MAX). Nothing when the chain leaves the table, runs longer than
-    // the `units` there are (so it loops), or ends before `size` bytes.
+    // chain for SIZE_MAX). Nothing when the chain leaves the table or the `units`
+    // there are, comes back to a unit it passed, or ends before `size` bytes.
     template <typename Unit>
     std::optional<std::vector<unsigned char>> chain(std::uint32_t start, std::size_t size,
                                                     const std::vector<std::uint32_t>& table, std::size_t unitBytes,
                                                     std::size_t units, Unit unit) const {
         std::vector<unsigned char> out;
+        std::vector<bool> seen(std::min(table.size(), units));
         std::uint32_t s = start;
-        for (std::size_t hops = 0; s != EndOfChain; ++hops) {
+        while (s != EndOfChain) {
             if (out.size() >= size) break;
-            if (s >= table.size() || hops >= units) return std::nullopt;
+            if (s >= seen.size() || seen[s]) return std::nullopt;
+            seen[s] = true;
             const unsigned char* p = unit(s);
             if (!p) return std::nullopt;
             out.insert(out.end(), p, p + unitBytes);
