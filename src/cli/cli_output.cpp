@@ -18,37 +18,53 @@ bool writeStdout(std::FILE* f, const QByteArray& bytes) {
 
 }  // namespace
 
-bool Output::open(const QString& path, Mode mode, QString* why) {
+bool Output::open(const QString& path, Mode mode, const QByteArray& heading) {
     path_ = path;
     mode_ = mode;
-    if (toStandardOutput()) return true;
-    file_.setFileName(mode == Mode::Staged ? partPath() : path);
-    // Unbuffered: every line is on the disk when write() returns.
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (why) *why = QStringLiteral("cannot create %1: %2").arg(file_.fileName(), file_.errorString());
-        return false;
-    }
-    return true;
+    heading_ = heading;
+    if (!toStandardOutput() || heading_.isEmpty()) return true;
+    if (writeStdout(stdout_, heading_)) return true;
+    why_ = QStringLiteral("cannot write to standard output");
+    return false;
 }
 
 bool Output::write(const QByteArray& bytes) {
-    if (toStandardOutput()) return writeStdout(stdout_, bytes);
-    return file_.isOpen() && file_.write(bytes) == bytes.size();
+    if (toStandardOutput()) {
+        if (writeStdout(stdout_, bytes)) return wrote_ = true;
+        why_ = QStringLiteral("cannot write to standard output");
+        return false;
+    }
+    if (!file_.isOpen()) {
+        file_.setFileName(mode_ == Mode::Staged ? partPath() : path_);
+        // Unbuffered: every line is on the disk when write() returns.
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            why_ = QStringLiteral("cannot create %1: %2").arg(file_.fileName(), file_.errorString());
+            return false;
+        }
+        if (file_.write(heading_) != heading_.size()) return writeFailed();
+    }
+    if (file_.write(bytes) != bytes.size()) return writeFailed();
+    return wrote_ = true;
 }
 
-bool Output::finish(QString* why) {
-    if (toStandardOutput() || mode_ != Mode::Staged) return true;
+bool Output::writeFailed() {
+    why_ = QStringLiteral("cannot write %1: %2").arg(file_.fileName(), file_.errorString());
+    return false;
+}
+
+bool Output::finish() {
+    if (toStandardOutput() || mode_ != Mode::Staged || !file_.isOpen()) return true;
     file_.close();
     // rename() replaces the target in one step: no moment without a whole file.
     if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(path_).constData()) != 0) {
-        if (why) *why = QStringLiteral("cannot rename %1 to %2: %3").arg(partPath(), path_, QString::fromLocal8Bit(std::strerror(errno)));
+        why_ = QStringLiteral("cannot rename %1 to %2: %3").arg(partPath(), path_, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;
 }
 
 void Output::discardPart() {
-    if (toStandardOutput() || mode_ != Mode::Staged) return;
+    if (toStandardOutput() || mode_ != Mode::Staged || !file_.isOpen()) return;
     file_.close();
     QFile::remove(partPath());
 }

@@ -12,27 +12,38 @@ namespace rovozo::cli {
 class Output {
 public:
     enum class Mode {
-        Stream,  // lines reach the file (created or emptied at open) as they are written
+        Stream,  // lines reach the file as they are written
         Staged,  // lines go to PATH.part; finish() renames it to PATH
     };
     explicit Output(std::FILE* standardOutput) : stdout_(standardOutput) {}
 
-    bool open(const QString& path, Mode mode, QString* why);
+    // Where the data will go. `heading` goes first: at once to standard output, with
+    // the first data into a file, which is created (or emptied) only then, so that a
+    // run that brings nothing leaves an existing file as it was.
+    bool open(const QString& path, Mode mode, const QByteArray& heading = {});
     bool write(const QByteArray& bytes);
     // Staged: renames the part file into place (replacing PATH). Nothing to do otherwise.
-    bool finish(QString* why);
+    bool finish();
     // Removes the part file (its rows went into another form of the file).
     void discardPart();
 
+    bool wroteData() const { return wrote_; }
     bool toStandardOutput() const { return path_ == QLatin1String("-"); }
     QString path() const { return path_; }
     QString partPath() const { return path_ + QStringLiteral(".part"); }
+    // What went wrong, after a failed call.
+    QString why() const { return why_; }
 
 private:
+    bool writeFailed();
+
     std::FILE* stdout_;
     QString path_;
     Mode mode_ = Mode::Stream;
+    QByteArray heading_;
     QFile file_;
+    bool wrote_ = false;
+    QString why_;
 };
 
 // Text in the local encoding, flushed at once (messages, help, short answers).

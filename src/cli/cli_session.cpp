@@ -394,12 +394,9 @@ private:
     int meter() {
         quietTab(1);
         Output sink(out_);
-        QString why;
-        if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream, &why)) {
-            say(why);
-            return FileError;
-        }
-        if (!sink.write("timestamp,reading,range,value,unit\n")) return writeFailed();
+        if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream,
+                       "timestamp,reading,range,value,unit\n"))
+            return writeFailed(sink);
         const bool endless = opt_.continuous;
         const int count = opt_.count > 0 ? opt_.count : (opt_.duration > 0 || endless ? -1 : 1);
         const qint64 intervalMs = std::llround(opt_.interval * 1000);
@@ -428,7 +425,7 @@ private:
                 const reading::Value v = reading::parseMeter(reading, range);
                 const QString line = isoNow() + ',' + csv::field(reading) + ',' + csv::field(range) + ',' +
                                      reading::numberText(v.number) + ',' + v.unit + '\n';
-                if (!sink.write(line.toUtf8())) return writeFailed();
+                if (!sink.write(line.toUtf8())) return writeFailed(sink);
                 ++written;
                 if (opt_.progress) opt_.progress(written);
             }
@@ -436,12 +433,19 @@ private:
             if (left > 0 && !(count > 0 && i + 1 >= count)) pauseInterruptibly(static_cast<int>(left));
         }
         summary(skippedCount, written + skippedCount, QStringLiteral("readings"));
+        nothingWritten(sink, QStringLiteral("readings"));
         return rc;
     }
 
-    int writeFailed() {
-        say(QStringLiteral("cannot write the output"));
+    int writeFailed(const Output& sink) {
+        say(sink.why());
         return FileError;
+    }
+
+    // A file is made only once data came: an existing one stays as it was otherwise.
+    void nothingWritten(const Output& sink, const QString& things) {
+        if (!sink.wroteData() && !sink.toStandardOutput() && !sink.path().isEmpty())
+            say(QStringLiteral("no %1 arrived; %2 was not written").arg(things, sink.path()));
     }
 
     // ---- waveform
@@ -450,14 +454,9 @@ private:
         const int count = opt_.count > 0 ? opt_.count : 1;
         const bool csv = formatOf(opt_) == QLatin1String("csv");
         Output sink(out_);
-        QString why;
-        if (csv || opt_.out == QLatin1String("-")) {
-            if (!sink.open(opt_.out, Output::Mode::Stream, &why)) {
-                say(why);
-                return FileError;
-            }
-            if (csv && !sink.write(wfmcsv::headerLine().toUtf8() + '\n')) return writeFailed();
-        }
+        if ((csv || opt_.out == QLatin1String("-")) &&
+            !sink.open(opt_.out, Output::Mode::Stream, csv ? wfmcsv::headerLine().toUtf8() + '\n' : QByteArray()))
+            return writeFailed(sink);
         const Check whole = [](const ChannelState& ch) {
             return frameKey(ch) == QLatin1String("drs") && ch.RxCnt == wfm::RecordSize + 1;
         };
@@ -482,9 +481,9 @@ private:
             if (csv) {
                 QByteArray lines;
                 for (const QString& line : wfmcsv::pointLines(rec, r + 1)) lines += line.toUtf8() + '\n';
-                if (!sink.write(lines)) return writeFailed();
+                if (!sink.write(lines)) return writeFailed(sink);
             } else if (opt_.out == QLatin1String("-")) {
-                if (!sink.write(wfm::format(rec))) return writeFailed();
+                if (!sink.write(wfm::format(rec))) return writeFailed(sink);
             } else {
                 QString path = opt_.out;
                 if (count > 1) {
@@ -531,17 +530,8 @@ private:
         const QString format = formatOf(opt_);
         const bool toStdout = opt_.out == QLatin1String("-");
         if (int rc = meterMode(1); rc != Ok) return rc;
-        Output sink(out_);
-        QString why;
-        // Rows reach the disk as they arrive: CSV in the file itself, the others in a
-        // part file of text rows that becomes the file at the end. A workbook for
-        // standard output can only be written whole.
         const bool csv = format == QLatin1String("csv");
         const bool streamRows = !(toStdout && format == QLatin1String("xls"));
-        if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged, &why)) {
-            say(why);
-            return FileError;
-        }
 
         Grid& grid = ctx_->form.grdLog;
         auto rowsBytes = [&](int from, int to) {
@@ -555,7 +545,13 @@ private:
         a = judged([this] { ctx_->loggerControl->clearLog(); });
         if (a == Answer::Missing) a = ask(QStringLiteral("DPC02;STS??"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
-        if (streamRows && !sink.write(csv ? logGridCsvHeading() : FileCommands::logTextLine(grid, 0))) return writeFailed();
+        // Rows reach the disk as they arrive: CSV in the file itself, the others in a
+        // part file of text rows that becomes the file at the end. A workbook for
+        // standard output can only be written whole.
+        Output sink(out_);
+        if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged,
+                                     csv ? logGridCsvHeading() : FileCommands::logTextLine(grid, 0)))
+            return writeFailed(sink);
 
         const bool tty = isatty(fileno(err_));
         int records = 0, skippedBlocks = 0;
@@ -606,7 +602,7 @@ private:
                     break;
                 }
             }
-            if (streamRows && !sink.write(rowsBytes(before, after))) return writeFailed();
+            if (streamRows && !sink.write(rowsBytes(before, after))) return writeFailed(sink);
             records += after - before;
             if (tty) printText(err_, QStringLiteral("\rRecall: %1 records").arg(records));
             if (opt_.progress) opt_.progress(records);
@@ -618,15 +614,17 @@ private:
         if (format == QLatin1String("xls")) {
             if (int frc = writeWorkbook(grid, toStdout); frc != Ok) return frc;
             sink.discardPart();
-        } else if (!sink.finish(&why)) {
-            say(why + QStringLiteral("; the rows are in ") + sink.partPath());
+        } else if (!sink.finish()) {
+            say(sink.why() + QStringLiteral("; the rows are in ") + sink.partPath());
             return FileError;
+        } else {
+            nothingWritten(sink, QStringLiteral("records"));
         }
         if (skippedBlocks > 0)
             say(QStringLiteral("%1 damaged logger blocks skipped; %2 records missing").arg(skippedBlocks).arg(missing));
         else if (missing > 0)
             say(QStringLiteral("%1 records missing (gaps in the record numbers)").arg(missing));
-        if (!ending.isEmpty())
+        if (!ending.isEmpty() && records > 0)
             say(QStringLiteral("%1: %2 records written to %3")
                     .arg(ending)
                     .arg(records)
@@ -740,6 +738,12 @@ private:
             f.chkLog1.caption() == QLatin1String("Stop"))
             judged([&] { f.chkLog1.userClick(); });
 
+        const int received = points();
+        if (received == 0) {
+            say(opt_.out == QLatin1String("-") ? QStringLiteral("no trend points arrived")
+                                                : QStringLiteral("no trend points arrived; %1 was not written").arg(opt_.out));
+            return rc;
+        }
         QByteArray data;
         if (format == QLatin1String("trd")) {
             // Written again: it holds every point received, an empty line for one that never came.
@@ -758,7 +762,6 @@ private:
             say(why);
             return FileError;
         }
-        const int received = points();
         if (received < TrendPlot::Points) say(QStringLiteral("%1 of %2 trend points missing").arg(TrendPlot::Points - received).arg(TrendPlot::Points));
         if (!ending.isEmpty()) say(QStringLiteral("%1: %2 points written").arg(ending).arg(received));
         return rc;
@@ -776,11 +779,7 @@ private:
 
     int scan() {
         Output sink(out_);
-        QString why;
-        if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream, &why)) {
-            say(why);
-            return FileError;
-        }
+        sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream);
         int found = 0;
         auto report = [&](const QString& link, const QString& device, const QString& baud) {
             const QString line = QStringList{link, device, baud, modelId(), caption()}.join('\t') + '\n';
@@ -798,7 +797,7 @@ private:
                 ctx_->usb->CloseHid();
                 if (ctx_->usb->OpenHid() && identify() == Answer::Frame &&
                     !report(QStringLiteral("usb"), info.path, QStringLiteral("-")))
-                    return writeFailed();
+                    return writeFailed(sink);
                 ctx_->usb->CloseHid();
                 hid_->only.clear();
             }
@@ -825,7 +824,7 @@ private:
                 ctx_->link.ComWait = SerialLink::comWaitFor(ctx_->link.BaudRate);
                 if (identify() == Answer::Frame &&
                     !report(QStringLiteral("serial"), serialDevice(), ctx_->link.BaudRate))
-                    return writeFailed();
+                    return writeFailed(sink);
                 break;
             }
         }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,28 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
             EXPECT_TRUE(r.err.isEmpty()) << c.name << ": " << r.err.toStdString();
         }
     }
+}
+
+TEST(CliStandIn, ARunThatBringsNothingLeavesTheFileAsItWas) {
+    if (CliProcess::binary().isEmpty()) GTEST_SKIP() << "ROVOZO_CLI_BIN is not set (run through ctest)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("readings.csv");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("yesterday's readings\n");
+    }
+    PtyStandIn standIn;
+    ASSERT_TRUE(standIn.ok());
+    standIn.reply = readings([](int) { return std::optional(Reply{}); });  // identifies, then silent
+    CliProcess cli;
+    cli.start({"--serial", standIn.path(), "meter", "--count", "2", "--out", path}, dir.path());
+    cli.wait();
+    EXPECT_EQ(cli.rc, 1) << cli.err.toStdString();
+    EXPECT_TRUE(cli.err.contains("no readings arrived; " + path + " was not written")) << cli.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "yesterday's readings\n");
 }
 
 TEST(CliStandIn, ASerialDeviceThatDoesNotOpenSaysWhy) {
