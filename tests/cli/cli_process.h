@@ -36,6 +36,11 @@ public:
             rc = code;
             done = true;
         });
+        QObject::connect(&proc_, &QProcess::errorOccurred, [this](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            err += QStringLiteral("(the program did not start: %1)").arg(proc_.errorString());
+            done = true;
+        });
         watchdog_.setSingleShot(true);
         QObject::connect(&watchdog_, &QTimer::timeout, [this] { proc_.kill(); });
         if (!workingDirectory.isEmpty()) proc_.setWorkingDirectory(workingDirectory);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -48,6 +49,15 @@ std::function<Reply(const QByteArray&, int)> readings(std::function<std::optiona
 }
 
 QByteArray cutHalfWay(const QByteArray& frame) { return frame.left(frame.size() / 2); }
+
+// Whether a user who is neither owner nor group member may run the program at `path`.
+bool reachableByOthers(const QString& path) {
+    for (QFileInfo at(QFileInfo(path).absoluteFilePath()); !at.isRoot(); at = QFileInfo(at.absolutePath())) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(at.filePath()).constData(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -147,6 +157,7 @@ TEST(CliStandIn, ASerialDeviceThatDoesNotOpenSaysWhy) {
     QStringList through;
     if (::geteuid() == 0) {
         if (!QFile::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
+        if (!reachableByOthers(CliProcess::binary())) GTEST_SKIP() << "the program is not reachable for an ordinary user here";
         through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         ASSERT_EQ(::chmod(QFile::encodeName(standIn.path()).constData(), 0600), 0);
     } else {
