@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream lintian
   python3 python3-xlrd python3-xlwt poppler-utils
   fonts-liberation2 fonts-dejavu-core
+  qemu-system-x86 linux-image-amd64 busybox-static cpio udev
 )
 
 missing=()

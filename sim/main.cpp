@@ -1,7 +1,8 @@
-// rovozo-sim: the virtual instrument on a pseudo-terminal. Prints the pty's path as the
-// first line of stdout, then serves until "quit" on stdin or SIGTERM/SIGINT. Control
-// lines on stdin change it at run time; each is acknowledged on stdout with a line
-// starting "ok " (or "error "), so a test knows the change is in place.
+// rovozo-sim: the virtual instrument on a pseudo-terminal, or with --uhid as a USB HID
+// device through /dev/uhid. Prints the pty's (or the hidraw node's) path as the first
+// line of stdout, then serves until "quit" on stdin or SIGTERM/SIGINT. Control lines on
+// stdin change it at run time; each is acknowledged on stdout with a line starting
+// "ok " (or "error "), so a test knows the change is in place.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -9,12 +10,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "sim/instrument.h"
 #include "sim/pty_server.h"
+#include "sim/uhid_server.h"
 
 using namespace rovozo::sim;
 
@@ -53,7 +56,8 @@ bool parseFaultSpec(const QString& spec, Fault& kind, int& count) {
 
 class ControlLines : public QObject {
 public:
-    ControlLines(Instrument& instrument, PtyServer& server) : instrument_(instrument), server_(server) {
+    // Exactly one of the transports is given.
+    ControlLines(Instrument& instrument, PtyServer* pty, UhidServer* uhid) : instrument_(instrument), pty_(pty), uhid_(uhid) {
         // stdin may be a terminal shared with the shell: its flags are put back at the end.
         stdinFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
         if (stdinFlags_ >= 0) ::fcntl(STDIN_FILENO, F_SETFL, stdinFlags_ | O_NONBLOCK);
@@ -101,17 +105,24 @@ private:
             instrument_.clearFaults();
             say(QStringLiteral("ok clear"));
         } else if (word == QLatin1String("unplug")) {
-            server_.unplug();
+            if (pty_) pty_->unplug();
+            else uhid_->unplug();
             say(QStringLiteral("ok unplug"));
-        } else if (word == QLatin1String("plug")) {
-            server_.plug();
-            say(QStringLiteral("ok plug"));
-        } else if (word == QLatin1String("hangup")) {
+        } else if (word == QLatin1String("plug") && uhid_) {
             QString error;
-            if (server_.hangup(&error)) say(QStringLiteral("ok hangup %1").arg(server_.slavePath()));
+            if (uhid_->plug(&error)) say(QStringLiteral("ok plug %1").arg(uhid_->hidrawPath()));
+            else say(QStringLiteral("error plug %1").arg(error));
+        } else if (word == QLatin1String("plug")) {
+            pty_->plug();
+            say(QStringLiteral("ok plug"));
+        } else if (word == QLatin1String("opens") && uhid_) {
+            say(QStringLiteral("ok opens %1").arg(uhid_->opens()));
+        } else if (word == QLatin1String("hangup") && pty_) {
+            QString error;
+            if (pty_->hangup(&error)) say(QStringLiteral("ok hangup %1").arg(pty_->slavePath()));
             else say(QStringLiteral("error hangup %1").arg(error));
-        } else if (word == QLatin1String("baud") && PtyServer::supportedBaud(rest.toInt(&ok)) && ok) {
-            server_.setBaud(rest.toInt());
+        } else if (word == QLatin1String("baud") && pty_ && PtyServer::supportedBaud(rest.toInt(&ok)) && ok) {
+            pty_->setBaud(rest.toInt());
             say(QStringLiteral("ok baud %1").arg(rest.toInt()));
         } else if (word == QLatin1String("model") && !rest.isEmpty() && rest.size() <= 6) {
             instrument_.setModel(rest);
@@ -125,7 +136,8 @@ private:
     }
 
     Instrument& instrument_;
-    PtyServer& server_;
+    PtyServer* pty_;
+    UhidServer* uhid_;
     QSocketNotifier* notifier_;
     QByteArray pending_;
     int stdinFlags_ = -1;
@@ -140,10 +152,11 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Virtual instrument for Rovozo on a pseudo-terminal.\n"
-        "Prints the terminal's path as the first line, then serves until \"quit\" on stdin\n"
-        "or SIGTERM. Control lines on stdin: fault KIND [COUNT], clear, unplug, plug,\n"
-        "hangup, baud N, model NAME, records N, quit.\n"
+        "Virtual instrument for Rovozo on a pseudo-terminal, or with --uhid as a USB HID\n"
+        "device through /dev/uhid. Prints the terminal's (or the hidraw node's) path as the\n"
+        "first line, then serves until \"quit\" on stdin or SIGTERM. Control lines on stdin:\n"
+        "fault KIND [COUNT], clear, unplug, plug, hangup and baud N (pty), opens (uhid),\n"
+        "model NAME, records N, quit.\n"
         "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug, twice."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -157,7 +170,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of a late answer in ms (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
     const QCommandLineOption samplesOpt(QStringLiteral("samples"), QStringLiteral("Waveform samples: inputs (the measured signals, default) or full (every byte value the serial line carries in a record)."), QStringLiteral("KIND"), QStringLiteral("inputs"));
     const QCommandLineOption fastOpt(QStringLiteral("fast-logging"), QStringLiteral("While logging, every status query makes a reading ready."));
-    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, samplesOpt, fastOpt});
+    const QCommandLineOption uhidOpt(QStringLiteral("uhid"), QStringLiteral("Be a USB HID device through /dev/uhid instead of a pseudo-terminal."));
+    const QCommandLineOption productOpt(QStringLiteral("product-id"), QStringLiteral("USB product id with --uhid: E001, E002, E003 or E004 (default E001)."), QStringLiteral("HEX"), QStringLiteral("E001"));
+    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, samplesOpt, fastOpt, uhidOpt, productOpt});
     parser.process(app);
 
     auto fail = [](const QString& message) {
@@ -195,9 +210,25 @@ int main(int argc, char** argv) {
         instrument.injectFault(kind, count);
     }
 
-    PtyServer server(instrument, pty);
+    const bool uhid = parser.isSet(uhidOpt);
+    UhidOptions uo;
+    QString product = parser.value(productOpt);
+    if (product.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) product = product.mid(2);
+    uo.productId = static_cast<std::uint16_t>(product.toUInt(&ok, 16));
+    if (!ok || product.size() != 4 || !UhidServer::supportedProduct(uo.productId)) return fail(QStringLiteral("--product-id must be E001, E002, E003 or E004"));
+    if (!uhid && parser.isSet(productOpt)) return fail(QStringLiteral("--product-id goes with --uhid"));
+    if (uhid && (parser.isSet(baudOpt) || parser.isSet(paceOpt))) return fail(QStringLiteral("--baud and --pace are for the pseudo-terminal, not --uhid"));
+
+    std::unique_ptr<PtyServer> ptyServer;
+    std::unique_ptr<UhidServer> uhidServer;
     QString error;
-    if (!server.open(&error)) return fail(error);
+    if (uhid) {
+        uhidServer = std::make_unique<UhidServer>(instrument, uo);
+        if (!uhidServer->open(&error)) return fail(error);
+    } else {
+        ptyServer = std::make_unique<PtyServer>(instrument, pty);
+        if (!ptyServer->open(&error)) return fail(error);
+    }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return fail(QStringLiteral("socketpair failed"));
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
@@ -213,7 +244,7 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    ControlLines control(instrument, server);
-    say(server.slavePath());
+    ControlLines control(instrument, ptyServer.get(), uhidServer.get());
+    say(uhid ? uhidServer->hidrawPath() : ptyServer->slavePath());
     return app.exec();
 }

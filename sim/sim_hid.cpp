@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/command_framer.h"
+#include "sim/report_exchange.h"
 
 namespace rovozo::sim {
 
@@ -23,49 +23,15 @@ struct SimHidBus::State {
     };
     std::vector<Other> others;
 
-    // Exchange.
-    CommandFramer framer;
-    QByteArray answer;      // the answer being delivered
-    qsizetype answerPos = 0;
-    bool reportReady = false;
-    int lateMs = 0;         // read time still to pass before the answer shows
-    bool unplugAfterFirst = false;
+    std::unique_ptr<ReportExchange> exchange;
     SimHidStats stats;
 
     QString path() const { return QStringLiteral("sim-hid:%1:%2").arg(options.vendorId, 4, 16, QChar('0')).arg(options.productId, 4, 16, QChar('0')); }
 
-    void received(const std::uint8_t* data, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const char b = static_cast<char>(data[i]);
-            if (b == kStx) {
-                answer.clear();  // a new command abandons the answer not yet fetched
-                reportReady = false;
-            }
-            if (framer.push(b)) {
-                finishCommand(framer.command());
-                return;  // bytes behind the ETX are leftovers of earlier reports
-            }
-        }
-    }
-
-    void finishCommand(const QByteArray& command) {
-        stats.commands.append(command);
-        ++stats.commandCount;
-        if (stats.commands.size() > kKeptCommands) stats.commands.erase(stats.commands.begin(), stats.commands.begin() + kKeptCommands / 2);
-        const Reply r = instrument->reply(command);
-        answer = r.bytes;
-        answerPos = 0;
-        reportReady = !answer.isEmpty();
-        lateMs = r.lateMs;
-        unplugAfterFirst = r.unplug;
-    }
-
     void unplug() {
         plugged = false;
         ++generation;
-        framer.reset();
-        answer.clear();
-        reportReady = false;
+        exchange->reset();
     }
 };
 
@@ -88,47 +54,43 @@ public:
         s.stats.outputReports.emplace_back(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
         if (s.stats.outputReports.size() > kKeptReports) s.stats.outputReports.erase(s.stats.outputReports.begin());
         if (!instrument_) return true;
-        const std::uint8_t* payload = data + 1;
         const size_t n = std::min(length - 1, static_cast<size_t>(std::max(0, s.options.outputReportLength - 1)));
-        if (!s.framer.collecting() && n > 0 && payload[0] == 0x04) {
-            ++s.stats.nextRequests;
-            if (!s.answer.isEmpty() && s.answerPos < s.answer.size()) s.reportReady = true;
-            return true;
+        switch (s.exchange->output(data + 1, n)) {
+            case ReportExchange::Output::NextRequest: ++s.stats.nextRequests; break;
+            case ReportExchange::Output::Command:
+                s.stats.commands.append(s.exchange->lastCommand());
+                ++s.stats.commandCount;
+                if (s.stats.commands.size() > kKeptCommands) s.stats.commands.erase(s.stats.commands.begin(), s.stats.commands.begin() + kKeptCommands / 2);
+                break;
+            case ReportExchange::Output::Data: break;
         }
-        s.received(payload, n);
         return true;
     }
 
     int read(std::uint8_t* data, size_t capacity, int timeoutMs) override {
         auto& s = *state_;
         if (!alive()) return s.options.unpluggedReadTimesOut ? 0 : -1;
-        if (!s.reportReady || data == nullptr) {
+        ReportExchange& x = *s.exchange;
+        if (!x.ready() || data == nullptr) {
             ++s.stats.timeouts;
             return 0;
         }
-        if (s.lateMs > 0) {
+        if (x.lateMs() > 0) {
             // A late answer: this read's whole wait passes without it.
-            if (s.lateMs > timeoutMs) {
-                s.lateMs -= std::max(timeoutMs, 0);
+            if (x.lateMs() > timeoutMs) {
+                x.setLateMs(x.lateMs() - std::max(timeoutMs, 0));
                 ++s.stats.timeouts;
                 return 0;
             }
-            s.lateMs = 0;
+            x.setLateMs(0);
         }
-        const int length = std::max(1, s.options.inputReportLength);
-        const qsizetype chunk = std::min<qsizetype>(length - 1, s.answer.size() - s.answerPos);
-        std::vector<std::uint8_t> report(static_cast<size_t>(length), 0);
-        std::memcpy(report.data() + 1, s.answer.constData() + s.answerPos, static_cast<size_t>(chunk));
-        s.answerPos += chunk;
-        s.reportReady = false;
-        if (s.answerPos >= s.answer.size()) s.answer.clear();
+        std::vector<std::uint8_t> report(static_cast<size_t>(std::max(1, s.options.inputReportLength)), 0);
+        const QByteArray chunk = x.takeReport();
+        std::memcpy(report.data() + 1, chunk.constData(), static_cast<size_t>(chunk.size()));
         const size_t copied = std::min(capacity, report.size());
         std::memcpy(data, report.data(), copied);
         ++s.stats.reportsRead;
-        if (s.unplugAfterFirst) {
-            s.unplugAfterFirst = false;
-            s.unplug();
-        }
+        if (x.takeUnplugDue()) s.unplug();
         return static_cast<int>(copied);
     }
 
@@ -147,6 +109,7 @@ SimHidBus::SimHidBus(std::shared_ptr<Instrument> instrument, SimHidOptions optio
     : state_(std::make_shared<State>()) {
     state_->instrument = std::move(instrument);
     state_->options = options;
+    state_->exchange = std::make_unique<ReportExchange>(*state_->instrument, std::max(0, options.inputReportLength - 1));
 }
 
 SimHidBus::~SimHidBus() = default;
