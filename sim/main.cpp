@@ -200,7 +200,9 @@ int main(int argc, char** argv) {
     const QString samples = parser.value(samplesOpt).toLower();
     if (samples == QLatin1String("full")) io.samples = Samples::FullRange;
     else if (samples != QLatin1String("inputs")) return fail(QStringLiteral("--samples must be inputs or full"));
-    io.link = Link::Serial;
+    const bool uhid = parser.isSet(uhidOpt);
+    // Which byte values a full-range record may carry depends on the link it goes over.
+    io.link = uhid ? Link::Usb : Link::Serial;
 
     Instrument instrument(io);
     for (const QString& spec : parser.values(faultOpt)) {
@@ -210,7 +212,6 @@ int main(int argc, char** argv) {
         instrument.injectFault(kind, count);
     }
 
-    const bool uhid = parser.isSet(uhidOpt);
     UhidOptions uo;
     QString product = parser.value(productOpt);
     if (product.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) product = product.mid(2);

@@ -107,6 +107,20 @@ bool UhidDevice::sendInput(const QByteArray& report) {
     return write(&ev, offsetof(uhid_event, u.input2.data) + static_cast<size_t>(report.size()));
 }
 
+void UhidDevice::refuse(std::uint32_t replyType, std::uint32_t id) {
+    uhid_event reply{};
+    reply.type = replyType;
+    // Both replies start with the request's id and an error number.
+    if (replyType == UHID_GET_REPORT_REPLY) {
+        reply.u.get_report_reply.id = id;
+        reply.u.get_report_reply.err = EIO;
+    } else {
+        reply.u.set_report_reply.id = id;
+        reply.u.set_report_reply.err = EIO;
+    }
+    write(&reply, sizeof reply);
+}
+
 std::optional<UhidDevice::Event> UhidDevice::readEvent() {
     if (fd_ < 0) return std::nullopt;
     uhid_event ev{};
@@ -127,22 +141,9 @@ std::optional<UhidDevice::Event> UhidDevice::readEvent() {
                                       std::min<int>(ev.u.output.size, UHID_DATA_MAX));
             }
             break;
-        case UHID_GET_REPORT: {
-            uhid_event reply{};
-            reply.type = UHID_GET_REPORT_REPLY;
-            reply.u.get_report_reply.id = ev.u.get_report.id;
-            reply.u.get_report_reply.err = EIO;
-            write(&reply, sizeof reply);
-            break;
-        }
-        case UHID_SET_REPORT: {
-            uhid_event reply{};
-            reply.type = UHID_SET_REPORT_REPLY;
-            reply.u.set_report_reply.id = ev.u.set_report.id;
-            reply.u.set_report_reply.err = EIO;
-            write(&reply, sizeof reply);
-            break;
-        }
+        // The instrument has no feature reports and takes no set-report requests.
+        case UHID_GET_REPORT: refuse(UHID_GET_REPORT_REPLY, ev.u.get_report.id); break;
+        case UHID_SET_REPORT: refuse(UHID_SET_REPORT_REPLY, ev.u.set_report.id); break;
         default: break;
     }
     return out;

@@ -56,6 +56,7 @@ public:
 
 private:
     bool write(const void* event, size_t size);
+    void refuse(std::uint32_t replyType, std::uint32_t id);
 
     int fd_ = -1;
     bool created_ = false;

@@ -53,10 +53,17 @@ public:
             }
             if (n == 0) return 0;
             // A signal interrupted the wait: go on waiting for what is left of the limit.
-            if (errno != EINTR) return -1;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return 0;
-            wait = static_cast<int>(left);
+            if (errno == EINTR) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0) return 0;
+                wait = static_cast<int>(left);
+                continue;
+            }
+            // The device went away during the wait (hidraw reports the hang-up through
+            // poll, or the read fails with EIO): no report can come any more, which is
+            // what a time-out says, only without waiting for it.
+            if (errno == 0 || errno == EIO || errno == ENODEV) return 0;
+            return -1;
         }
     }
 

@@ -66,7 +66,8 @@ public:
     // Writes one output report; returns false on failure.
     virtual bool write(const std::uint8_t* data, size_t length) = 0;
     // Reads one input report into `data` (at most `capacity` bytes), waiting at most
-    // `timeoutMs`. Returns the bytes read, 0 on time-out, -1 on failure.
+    // `timeoutMs`. Returns the bytes read, 0 on time-out (also at once when the device
+    // goes away during the wait: no report can come any more), -1 on failure.
     virtual int read(std::uint8_t* data, size_t capacity, int timeoutMs) = 0;
 };
 
