@@ -67,18 +67,21 @@ put_with_libs "$probe" /opt/rovozo/vm_probe
 put_with_libs "$(command -v udevadm)" /usr/bin/udevadm
 put "$rule" /usr/lib/udev/rules.d/70-rovozo.rules
 
-# The window runs offscreen: Qt's offscreen platform plugin, fontconfig and one font.
+# The window runs offscreen: Qt's offscreen platform plugin, fontconfig and its fonts.
 qtgui=$(ldd "$probe" | awk '/libQt6Gui\.so/ { print $3 }')
 plugin=$(dirname "$(readlink -f "$qtgui")")/qt6/plugins/platforms/libqoffscreen.so
 [ -f "$plugin" ] || missing "Qt's offscreen platform plugin is not at $plugin"
 put_with_libs "$plugin" "$plugin"
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-[ -f "$font" ] || missing "$font is not installed (package fonts-dejavu-core)"
-put "$font" "$font"
+fontdirs=""
+for font in /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf; do
+  [ -f "$font" ] || missing "$font is not installed (packages fonts-liberation2, fonts-dejavu-core)"
+  put "$font" "$font"
+  fontdirs="$fontdirs<dir>$(dirname "$font")</dir>"
+done
 cat > "$root/etc/fonts/fonts.conf" <<CONF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig><dir>$(dirname "$font")</dir><cachedir>/tmp/cache/fontconfig</cachedir></fontconfig>
+<fontconfig>$fontdirs<cachedir>/tmp/cache/fontconfig</cachedir></fontconfig>
 CONF
 
 # The HID modules the kernel does not have built in, in load order.
