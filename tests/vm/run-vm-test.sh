@@ -4,21 +4,22 @@
 # ldd lists, Qt's offscreen platform and a font), boots it under QEMU and reads the
 # verdicts of the scenario (scenario.sh) back from the serial console.
 #
-#   run-vm-test.sh --work DIR --cli BIN --sim BIN --probe BIN --rule FILE [--scenario FILE]
+#   run-vm-test.sh --work DIR --cli BIN --sim BIN --probe BIN --rule FILE [--scenario FILE] [--extra BIN]...
 #
 # With --scenario another script runs in the guest (the benchmark's) and the console
-# is printed instead of judged.
+# is printed instead of judged; --extra puts more programs beside the others.
 # Where QEMU, the kernel or another piece is missing it skips (exit 77), except under
 # CI (CI=true), where a missing piece is a failure. scripts/install-deps.sh installs
 # them all. ROVOZO_VM_ACCEL=kvm tries KVM instead of TCG.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-work="" cli="" sim="" probe="" rule="" scenario="$here/scenario.sh" verdicts=1
+work="" cli="" sim="" probe="" rule="" scenario="$here/scenario.sh" verdicts=1 extras=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --work) work=$2 ;; --cli) cli=$2 ;; --sim) sim=$2 ;; --probe) probe=$2 ;; --rule) rule=$2 ;;
     --scenario) scenario=$2; verdicts=0 ;;
+    --extra) extras+=("$(readlink -f "$2")") ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -64,6 +65,7 @@ put "$scenario" /scenario.sh
 put_with_libs "$cli" /opt/rovozo/rovozo-cli
 put_with_libs "$sim" /opt/rovozo/rovozo-sim
 put_with_libs "$probe" /opt/rovozo/vm_probe
+for extra in "${extras[@]}"; do put_with_libs "$extra" "/opt/rovozo/$(basename "$extra")"; done
 put_with_libs "$(command -v udevadm)" /usr/bin/udevadm
 put "$rule" /usr/lib/udev/rules.d/70-rovozo.rules
 

@@ -49,7 +49,8 @@ verdict cli-recall-xls $rc "rc $rc: $out"
 for f in r.txt r.xls; do [ -f $f ] && echo "VM-FILE $f $(md5sum < $f | cut -d' ' -f1) $(wc -l < $f)"; done
 
 out=$(rovozo-cli --usb meter --duration 3 --interval 0.5 --out m.csv 2>&1); rc=$?
-readings=$(grep -c -E '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+[^,]*,[^,]*[0-9],VDC$' m.csv)
+# One line per reading: the PC's time, then the reading with the DC volts range.
+readings=$(grep -c -E '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:.]+[^,]*,[^,]*[0-9],VDC(,|$)' m.csv)
 [ $rc = 0 ] && [ "$readings" -ge 4 ]
 verdict cli-meter $? "rc $rc, $readings readings: $(head -3 m.csv) $out"
 
