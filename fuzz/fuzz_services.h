@@ -14,7 +14,7 @@ struct FixedClock : Clock {
     QDateTime now() const override { return QDateTime(QDate(2007, 12, 21), QTime(9, 27, 5)); }
 };
 struct RecordingEnd : Terminator {
-    void endProgram() override { ended = true; }
+    void endProgram(int) override { ended = true; }
     bool ended = false;
 };
 

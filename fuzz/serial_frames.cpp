@@ -57,7 +57,7 @@ struct Quiet : Beeper, Clock, Dialogs, EventWait, Terminator {
         if (!done() && onWait) onWait();
     }
     void processPending() override {}
-    void endProgram() override {}
+    void endProgram(int) override {}
     std::function<void()> onWait;
 };
 

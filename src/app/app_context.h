@@ -21,6 +21,7 @@ struct Services {
     EventWait* wait = nullptr;
     Terminator* terminator = nullptr;
     SerialPort* serial = nullptr;       // the serial-port component (Mcom)
+    SerialDevices* serialDevices = nullptr;  // may be null: no serial port has a default device
     HidBus* hid = nullptr;
     Printer* printer = nullptr;         // may be null: printing then reports no printer
     ScreenGrabber* grabber = nullptr;   // may be null: capture then reports failure

@@ -45,6 +45,7 @@ struct LinkSettings {
     QString IniPath;
     QString ProgramFolder;                 // no trailing separator
     std::map<int, QString> PortDevices;    // --port N=DEVICE overrides
+    QString ComDevice;   // the device ComPort stood for when the instrument last answered there
 };
 
 // Reply interpretation and the label tables filled by initList.

@@ -47,7 +47,7 @@ private:
 
 class RecordingTerminator : public Terminator {
 public:
-    void endProgram() override { ended = true; }
+    void endProgram(int) override { ended = true; }
     bool ended = false;
 };
 

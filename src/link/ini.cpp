@@ -64,6 +64,16 @@ QString GetIni(const QString& section, const QString& key, const QString& file) 
     return value;
 }
 
+bool IniReadable(const QString& file) {
+    CSimpleIniA ini;
+    return loadIni(file, ini) == Load::Ok;
+}
+
+bool HasIni(const QString& section, const QString& key, const QString& file) {
+    CSimpleIniA ini;
+    return loadIni(file, ini) == Load::Ok && ini.GetValue(utf8(section).c_str(), utf8(key).c_str()) != nullptr;
+}
+
 bool PutIni(const QString& section, const QString& key, const QString& value, const QString& file) {
     if (file.isEmpty()) return false;
     CSimpleIniA ini;

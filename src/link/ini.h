@@ -17,6 +17,13 @@ bool FileExist(const QString& path);
 // section or key is missing or the file cannot be read.
 QString GetIni(const QString& section, const QString& key, const QString& file);
 
+// True when the file can be read as INI text: an ordinary file of at most
+// MaxFileBytes that the reader accepts.
+bool IniReadable(const QString& file);
+
+// True when the file holds `key` in `section` (an empty value counts).
+bool HasIni(const QString& section, const QString& key, const QString& file);
+
 // Writes one value, creating file, section and key as needed. The file is replaced
 // in one step (temporary file in the same folder, then rename), so a failed write
 // leaves the previous file intact. Line breaks in the value become blanks, so a value

@@ -1,30 +1,34 @@
 #pragma once
-// Which device file a serial port number stands for.
+// Which device file each serial port number stands for.
 //
-// Default rule: port N (1..99) is /dev/ttyS<N-1>, so port 1 is /dev/ttyS0, the
-// first on-board serial port. Any port can be pointed elsewhere without code
-// changes: the program's `--port N=DEVICE` option fills LinkSettings::PortDevices,
-// which wins over the default (e.g. `--port 1=/dev/ttyUSB0` for a USB adapter, or
-// a pseudo-terminal of the virtual instrument).
+// Ports 1..4 take the machine's serial devices in the order the platform lists them
+// (USB-serial adapters first, then on-board UARTs: platform/serial_devices.h). Two
+// things come before that order: a `--port N=DEVICE` override is port N's device
+// whatever the machine has; and the device the instrument was last found on (kept in
+// the INI file) stays at its port while it exists, so that adapters plugged in
+// another order change nothing. The other ports take the remaining devices in order.
 #include <QString>
 
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace rovozo {
 
 class PortMap {
 public:
-    static constexpr int MaxPort = 99;
+    static constexpr int Ports = 4;  // serial ports 1..4
 
-    // The default device for `port`, empty when the number is out of range.
-    static QString defaultDevice(int port);
-    // The device for `port`: the override when there is one, else the default.
-    static QString device(const std::map<int, QString>& overrides, int port);
-    // The device for a ComPort text ("1".."4"); empty when it is not a port number.
-    static QString deviceFor(const std::map<int, QString>& overrides, const QString& comPort);
-    // Parses the value of `--port` ("N=DEVICE"); nothing when malformed.
+    // The device of every port that has one. `remembered` (may be empty) belongs to
+    // `rememberedPort`; `devices` are the machine's, in order, without `remembered`.
+    // An override of the remembered port moves the remembered device to the front
+    // of the others.
+    static std::map<int, QString> assign(const std::map<int, QString>& overrides, int rememberedPort,
+                                         const QString& remembered, std::vector<QString> devices);
+    // The port number of a ComPort text ("1".."4"); nothing for anything else.
+    static std::optional<int> portNumber(const QString& comPort);
+    // Parses the value of `--port` ("N=DEVICE", N 1..4); nothing when malformed.
     static std::optional<std::pair<int, QString>> parseOverride(const QString& spec);
 };
 

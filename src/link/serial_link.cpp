@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QFileInfo>
+
 #include "app/app_context.h"
 #include "link/command_channel.h"
 #include "link/port_map.h"
@@ -47,9 +49,56 @@ int SerialLink::comWaitFor(const QString& baudRate) {
     return 3200;
 }
 
+std::map<int, QString> SerialLink::portDevices() const {
+    const LinkSettings& link = ctx_.link;
+    std::vector<QString> devices;
+    // With every port named on the command line the machine's devices are not looked at.
+    bool allNamed = true;
+    for (int p = 1; p <= PortMap::Ports; ++p) allNamed = allNamed && link.PortDevices.count(p);
+    if (ctx_.svc.serialDevices && !allNamed) devices = ctx_.svc.serialDevices->list();
+    // The remembered device keeps its port while it is there, under whatever name the
+    // machine lists it now.
+    QString remembered = link.ComDevice;
+    const QFileInfo info(remembered);
+    if (!remembered.isEmpty() && info.exists()) {
+        const QString same = info.canonicalFilePath();
+        std::erase_if(devices, [&](const QString& d) {
+            return d == remembered || QFileInfo(d).canonicalFilePath() == same;
+        });
+    } else {
+        remembered.clear();
+    }
+    return PortMap::assign(link.PortDevices, PortMap::portNumber(link.ComPort).value_or(0), remembered,
+                           std::move(devices));
+}
+
+QString SerialLink::openDevice() const {
+    const SerialPort* port = ctx_.svc.serial;
+    return port && port->isOpen() ? openDevice_ : QString();
+}
+
+void SerialLink::showPort() {
+    const LinkSettings& link = ctx_.link;
+    StatusBar& bar = ctx_.form.StatusBar1;
+    bar.setPanel(2, QStringLiteral("COM") + link.ComPort + QChar(':') + link.BaudRate);
+    const std::map<int, QString> devices = portDevices();
+    const auto port = PortMap::portNumber(link.ComPort);
+    const auto it = port ? devices.find(*port) : devices.end();
+    bar.setPanelToolTip(2, it != devices.end() ? it->second
+                                               : QStringLiteral("No serial device for port %1").arg(link.ComPort));
+}
+
 void SerialLink::com_open() {
+    const std::map<int, QString> devices = portDevices();
+    const auto port = PortMap::portNumber(ctx_.link.ComPort);
+    const auto it = port ? devices.find(*port) : devices.end();
+    openPort(it != devices.end() ? it->second : QString(), ctx_.link.BaudRate);
+}
+
+void SerialLink::openPort(const QString& device, const QString& baudRate) {
     auto& ch = ctx_.ch;
     SerialPort* port = ctx_.svc.serial;
+    openDevice_.clear();
     if (!port) {
         ch.ComTimeout = true;
         return;
@@ -59,10 +108,13 @@ void SerialLink::com_open() {
     frameOpen_ = false;
     portLost_ = false;
 
-    const QString device = PortMap::deviceFor(ctx_.link.PortDevices, ctx_.link.ComPort);
     bool ok = false;
-    const int baud = ctx_.link.BaudRate.trimmed().toInt(&ok);
-    if (device.isEmpty() || !ok || baud <= 0 || !port->open(device, baud)) ch.ComTimeout = true;
+    const int baud = baudRate.trimmed().toInt(&ok);
+    if (device.isEmpty() || !ok || baud <= 0 || !port->open(device, baud)) {
+        ch.ComTimeout = true;
+        return;
+    }
+    openDevice_ = device;
 }
 
 void SerialLink::restartAnswerTimer() {
@@ -88,7 +140,7 @@ void SerialLink::trans_rs2(const QString& command) {
         ch.TxBusy = true;
         form.Txled[0].setFillColor(colors::Red);
         form.tmrCom.setEnabled(false);
-        form.tmrCom.setInterval(std::clamp(ctx_.link.ComWait, 1, 65535));
+        form.tmrCom.setInterval(ch.PortSearch ? SearchWait : std::clamp(ctx_.link.ComWait, 1, 65535));
         form.tmrCom.setEnabled(true);
         ch.ComTimeout = false;
         ch.AckRcv = false;
@@ -264,27 +316,30 @@ void SerialLink::showUnlinked() {
     form.Txled[1].setFillColor(colors::White);
 }
 
-void SerialLink::findCom() {
+bool SerialLink::findCom() {
     auto& ch = ctx_.ch;
     auto& link = ctx_.link;
     auto& bar = ctx_.form.StatusBar1;
 
+    // The ports as they stand at the start of the search, so that every probe of a
+    // port opens the same device.
+    const std::map<int, QString> devices = portDevices();
+    const QString modelBefore = link.ModelId;
     ch.PortSearch = true;
     bar.setPanel(1, QStringLiteral("Please wait for com port"));
-    bool found = false;
+    int foundPort = 0, foundBaud = 0;
     try {
-        for (int port = 1; port <= 4 && !found; ++port) {
+        for (int port = 1; port <= PortMap::Ports && !foundPort; ++port) {
+            const auto device = devices.find(port);
             for (int baud : SearchRates) {
-                link.ComPort = QString::number(port);
-                link.BaudRate = QString::number(baud);
                 ch.ComTimeout = false;
-                link.ModelId.clear();
-                com_open();
+                link.ModelId.clear();  // the probe's "sim" answer fills it
+                openPort(device != devices.end() ? device->second : QString(), QString::number(baud));
                 if (ch.ComTimeout) continue;
-                link.ComWait = SearchWait;
                 trans_rs2(QStringLiteral("SIM??"));
                 if (link.ModelId.left(2) == QLatin1String("R7")) {
-                    found = true;
+                    foundPort = port;
+                    foundBaud = baud;
                     break;
                 }
             }
@@ -294,8 +349,21 @@ void SerialLink::findCom() {
         throw;
     }
     ch.PortSearch = false;
-    if (found) bar.setPanel(2, QStringLiteral("COM%1:%2").arg(link.ComPort, link.BaudRate));
     bar.setPanel(1, QString());
+    if (!foundPort) {
+        link.ModelId = modelBefore;
+        ch.ComTimeout = true;
+        // The last probe's port is no port the settings name.
+        if (SerialPort* port = ctx_.svc.serial; port && port->isOpen()) port->close();
+        openDevice_.clear();
+        return false;
+    }
+    link.ComPort = QString::number(foundPort);
+    link.BaudRate = QString::number(foundBaud);
+    link.ComDevice = devices.at(foundPort);
+    link.ComWait = comWaitFor(link.BaudRate);
+    showPort();
+    return true;
 }
 
 }  // namespace rovozo

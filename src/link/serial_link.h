@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace rovozo {
 
@@ -39,8 +40,22 @@ public:
     void Mcom_OnComm();
     // The answer timer expired.
     void tmrCom_Timer();
-    // Searches ports 1..4 at 9600, 4800, 2400, 1200 baud for the instrument.
-    void findCom();
+    // Searches ports 1..4 at 9600, 4800, 2400, 1200 baud for the instrument. The
+    // probes use their own port, rate and time-out (SearchWait): the link settings
+    // change only when the instrument answers, and then ComPort, BaudRate, ComDevice
+    // and ComWait (for the rate found) name it and panel 2 shows it. When nothing
+    // answers they keep their values, ModelId too, ComTimeout is set and no port is
+    // left open. Returns whether the instrument was found.
+    bool findCom();
+
+    // The device each serial port stands for now (PortMap over the machine's serial
+    // devices, the overrides and the remembered ComDevice).
+    std::map<int, QString> portDevices() const;
+    // The device the port was last opened on; empty while it is not open.
+    QString openDevice() const;
+    // Panel 2 of the status bar: "COM" ComPort ":" BaudRate, with ComPort's device
+    // as the panel's tooltip.
+    void showPort();
 
     // Answer time-out (ms) for a baud rate. Rates outside the table get 3200, the
     // longest one: since the timer restarts with every received byte it bounds only
@@ -52,6 +67,7 @@ public:
 
 private:
     enum class Fed { Dropped, Stored, Complete, Overflow };
+    void openPort(const QString& device, const QString& baudRate);
     Fed feed(std::uint8_t byte);
     void frameComplete();
     void endFailed();
@@ -63,6 +79,7 @@ private:
     bool frameOpen_ = false;  // an STX started the frame now being assembled
     int exchangeBytes_ = 0;   // frame bytes stored during the current exchange
     bool portLost_ = false;   // the port failed while idle; not yet reported
+    QString openDevice_;      // what the last successful open opened
 };
 
 }  // namespace rovozo

@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/port_map.h"
 #include "link/ini.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"
@@ -23,7 +24,8 @@ struct IniKey {
     const char* name;  // section and key carry the same name
 };
 constexpr IniKey Caption{"Caption"}, SystemId{"System ID"}, ProductIdKey{"ProductId"}, TabsKey{"Tabs"},
-    ComPortKey{"ComPort"}, BaudRateKey{"BaudRate"};
+    ComPortKey{"ComPort"}, BaudRateKey{"BaudRate"}, ComDeviceKey{"ComDevice"};
+constexpr IniKey SixKeys[] = {Caption, SystemId, ProductIdKey, TabsKey, ComPortKey, BaudRateKey};
 
 QString get(const IniKey& k, const QString& file) {
     const QString n = QString::fromLatin1(k.name);
@@ -35,6 +37,11 @@ bool put(const IniKey& k, const QString& value, const QString& file) {
     return ini::PutIni(n, n, value, file);
 }
 
+bool has(const IniKey& k, const QString& file) {
+    const QString n = QString::fromLatin1(k.name);
+    return ini::HasIni(n, n, file);
+}
+
 // Moves a rejected INI file to "<path>.bad" (replacing an older one), so that the new
 // file starts afresh instead of inheriting the damage, and nothing the user wrote is lost.
 void setAside(const QString& iniPath) {
@@ -43,9 +50,12 @@ void setAside(const QString& iniPath) {
     QFile::rename(iniPath, kept);
 }
 
-bool isSerialPortNumber(const QString& comPort) {
-    return comPort.size() == 1 && comPort[0] >= QChar('1') && comPort[0] <= QChar('4');
+bool isBaudRate(const QString& baudRate) {
+    return baudRate == QLatin1String("1200") || baudRate == QLatin1String("2400") ||
+           baudRate == QLatin1String("4800") || baudRate == QLatin1String("9600");
 }
+
+bool isSerial(const QString& comPort) { return comPort != QLatin1String("0"); }
 
 }  // namespace
 
@@ -117,7 +127,7 @@ bool Startup::Form_Load() {
 
     MainForm& f = ctx_.form;
     if (values->tabCount != 2) f.cmdClock.setVisible(false);
-    if (link.ComPort != QLatin1String("0")) showSerialLink();
+    if (isSerial(link.ComPort)) showSerialLink();
     else f.StatusBar1.setPanel(2, QStringLiteral("USB(HID)"));
 
     f.posT.setCaption(QStringLiteral("~T"));
@@ -152,8 +162,7 @@ bool Startup::firstStart() {
     }
     if (!onUsb) {
         link.ComPort = QStringLiteral("1");
-        ctx_.serial->findCom();
-        if (ctx_.ch.ComTimeout || !link.ModelId.startsWith(QLatin1String("R7"))) {
+        if (!ctx_.serial->findCom()) {
             endWith(CommCableText);
             return false;
         }
@@ -176,26 +185,48 @@ bool Startup::firstStart() {
 bool Startup::writeIni() {
     const LinkSettings& link = ctx_.link;
     const QString& file = link.IniPath;
-    return put(Caption, ctx_.form.frmMain.caption(), file) && put(SystemId, link.ModelId, file) &&
-           put(ProductIdKey, QString::number(link.ProductId), file) && put(TabsKey, link.Tabs, file) &&
-           put(ComPortKey, link.ComPort, file) && put(BaudRateKey, link.BaudRate, file);
+    const bool six = put(Caption, ctx_.form.frmMain.caption(), file) && put(SystemId, link.ModelId, file) &&
+                     put(ProductIdKey, QString::number(link.ProductId), file) && put(TabsKey, link.Tabs, file) &&
+                     put(ComPortKey, link.ComPort, file) && put(BaudRateKey, link.BaudRate, file);
+    return six && (link.ComDevice.isEmpty() || put(ComDeviceKey, link.ComDevice, file));
 }
 
 std::optional<Startup::IniValues> Startup::readIni() const {
     const QString& file = ctx_.link.IniPath;
+    if (!ini::IniReadable(file)) return std::nullopt;
+    bool ours = false;
+    for (const IniKey& k : SixKeys) ours = ours || has(k, file);
+    if (!ours) return std::nullopt;  // nothing of the settings in it
+
     IniValues v;
+    Repairs& r = v.repairs;
     v.caption = get(Caption, file);
     v.modelId = get(SystemId, file);
+
     const std::optional<long long> pid = leadingNumber(get(ProductIdKey, file));
-    if (!pid || *pid < INT16_MIN || *pid > INT16_MAX) return std::nullopt;
-    v.productId = static_cast<std::int16_t>(*pid);
+    r.productId = !pid || *pid < INT16_MIN || *pid > INT16_MAX;
+    v.productId = r.productId ? static_cast<std::int16_t>(ProductIds[0]) : static_cast<std::int16_t>(*pid);
+
     v.tabs = get(TabsKey, file);
     const std::optional<long long> tabs = leadingNumber(v.tabs);
-    if (!tabs || (*tabs != 1 && *tabs != 2)) return std::nullopt;
-    v.tabCount = static_cast<int>(*tabs);
-    v.comPort = get(ComPortKey, file);
-    if (v.comPort != QLatin1String("0") && !isSerialPortNumber(v.comPort)) return std::nullopt;
+    r.tabs = !tabs || (*tabs != 1 && *tabs != 2);
+    v.tabCount = r.tabs ? tabsForModel(v.modelId).value_or(2) : static_cast<int>(*tabs);
+    if (r.tabs) v.tabs = QString::number(v.tabCount);
+
     v.baudRate = get(BaudRateKey, file);
+    v.comPort = get(ComPortKey, file);
+    r.comPort = v.comPort != QLatin1String("0") && !PortMap::portNumber(v.comPort);
+    if (r.comPort) {
+        // "01" or " 2" still say which port; anything else says at least, through the
+        // baud rate a serial link always has, which kind of link it was.
+        const std::optional<long long> n = leadingNumber(v.comPort);
+        v.comPort = n && *n >= 0 && *n <= PortMap::Ports ? QString::number(*n)
+                    : isBaudRate(v.baudRate.trimmed())   ? QStringLiteral("1")
+                                                         : QStringLiteral("0");
+    }
+    r.baudRate = isSerial(v.comPort) && !isBaudRate(v.baudRate);
+    if (r.baudRate) v.baudRate = isBaudRate(v.baudRate.trimmed()) ? v.baudRate.trimmed() : QStringLiteral("9600");
+    v.comDevice = get(ComDeviceKey, file);
     return v;
 }
 
@@ -208,18 +239,21 @@ void Startup::applySettings(const IniValues& v) {
     link.Tabs = v.tabs;
     link.ComPort = v.comPort;
     link.BaudRate = v.baudRate;
+    link.ComDevice = v.comDevice;
+    repairs_ = v.repairs;
+    iniHasDevice_ = !v.comDevice.isEmpty();
+    onSavedPort_ = true;
 }
 
 void Startup::endWith(const QString& text) {
     ctx_.svc.dialogs->message(text, NotFoundTitle, MsgIcon::Critical, MsgButtons::Ok);
     ctx_.usb->CloseHid();
-    ctx_.svc.terminator->endProgram();
+    ctx_.svc.terminator->endProgram(1);
 }
 
 void Startup::showSerialLink() {
-    LinkSettings& link = ctx_.link;
-    ctx_.form.StatusBar1.setPanel(2, QStringLiteral("COM") + link.ComPort + QChar(':') + link.BaudRate);
-    link.ComWait = SerialLink::comWaitFor(link.BaudRate);
+    ctx_.serial->showPort();
+    ctx_.link.ComWait = SerialLink::comWaitFor(ctx_.link.BaudRate);
 }
 
 void Startup::setPanelsEnabled(bool enabled) {
@@ -229,18 +263,6 @@ void Startup::setPanelsEnabled(bool enabled) {
     f.picMscope.setEnabled(enabled);
     f.panDlog.setEnabled(enabled);
     f.panScon.setEnabled(enabled);
-}
-
-bool Startup::searchSerial() {
-    LinkSettings& link = ctx_.link;
-    const QString comPort = link.ComPort, baudRate = link.BaudRate, modelId = link.ModelId;
-    ctx_.serial->findCom();
-    if (!ctx_.ch.ComTimeout && link.ModelId.startsWith(QLatin1String("R7"))) return true;
-    // Nothing answered: keep the settings the user had rather than the last probe's.
-    link.ComPort = comPort;
-    link.BaudRate = baudRate;
-    link.ModelId = modelId;
-    return false;
 }
 
 void Startup::cmdBttn_Click(int index) {
@@ -254,38 +276,92 @@ void Startup::cmdBttn_Click(int index) {
 }
 
 void Startup::link() {
-    ChannelState& ch = ctx_.ch;
+    const bool ok = isSerial(ctx_.link.ComPort) ? linkSerial() : linkUsb();
+    if (!ok) return;
+    repairIni();
+    showLinked();
     MainForm& f = ctx_.form;
-    if (ctx_.link.ComPort != QLatin1String("0")) {
-        ctx_.serial->com_open();
-        ctx_.channel->sendCmd(QStringLiteral("DFN??"));
-        bool searched = false;
-        while (ch.ComTimeout) {
-            const MsgResult answer = ctx_.svc.dialogs->message(
-                QStringLiteral("Please check the communication cable & connector.\n"
-                               "Re-search the ComPort and BaudRate with automatic?."),
-                QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
-            if (answer != MsgResult::Yes) return;
-            searched = true;
-            if (!searchSerial()) ch.ComTimeout = true;
-        }
-        if (searched) showSerialLink();
-    } else {
-        ctx_.usb->CloseHid();
-        ctx_.channel->sendCmd(QStringLiteral("DFN??"));
-        if (!ch.UsbOpen) return;
-    }
-    f.cmdBttn[0].setBackColor(colors::LightGreen);
-    setPanelsEnabled(true);
-    f.StatusBar1.setPanel(3, QStringLiteral("Connected"));
+    ChannelState& ch = ctx_.ch;
     if (f.SSTab1.tab() == 1) {
         // The "dfn" answer shows the logging button as "Start" whatever the instrument
         // does; an instrument still logging from before the link would then go unpolled
         // (no status, no logged readings) and the next click would stop it. The status
         // sets the button right.
         ctx_.channel->sendCmd(QStringLiteral("STS??"));
-        const bool lost = ctx_.link.ComPort == QLatin1String("0") ? !ch.UsbOpen : ch.ComTimeout;
+        const bool lost = isSerial(ctx_.link.ComPort) ? ch.ComTimeout : !ch.UsbOpen;
         if (!lost) ctx_.channel->sendCmd(QStringLiteral("DPS??"));  // one failure, one message
+    }
+}
+
+bool Startup::linkSerial() {
+    ChannelState& ch = ctx_.ch;
+    ctx_.serial->com_open();
+    ctx_.channel->sendCmd(QStringLiteral("DFN??"));
+    bool searched = false;
+    while (ch.ComTimeout) {
+        const MsgResult answer = ctx_.svc.dialogs->message(
+            QStringLiteral("Please check the communication cable & connector.\n"
+                           "Re-search the ComPort and BaudRate with automatic?."),
+            QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
+        if (answer != MsgResult::Yes) return false;
+        // A failed search keeps the settings (and sets ComTimeout): ask again.
+        if (ctx_.serial->findCom()) {
+            searched = true;
+            onSavedPort_ = false;
+        }
+    }
+    if (searched) showSerialLink();
+    // The device that answered stays with its port.
+    const QString device = ctx_.serial->openDevice();
+    if (!device.isEmpty()) ctx_.link.ComDevice = device;
+    return true;
+}
+
+bool Startup::linkUsb() {
+    LinkSettings& link = ctx_.link;
+    ctx_.usb->CloseHid();
+    if (repairs_.productId) {
+        // The file did not say which product: the first of the family that opens.
+        for (std::uint16_t pid : ProductIds) {
+            link.ProductId = static_cast<std::int16_t>(pid);
+            if (ctx_.usb->OpenHid()) break;
+        }
+    }
+    ctx_.channel->sendCmd(QStringLiteral("DFN??"));
+    return ctx_.ch.UsbOpen;
+}
+
+void Startup::showLinked() {
+    MainForm& f = ctx_.form;
+    f.cmdBttn[0].setBackColor(colors::LightGreen);
+    setPanelsEnabled(true);
+    f.StatusBar1.setPanel(3, QStringLiteral("Connected"));
+}
+
+void Startup::repairIni() {
+    const LinkSettings& link = ctx_.link;
+    const QString& file = link.IniPath;
+    if (file.isEmpty() || !ini::FileExist(file)) return;
+    const bool serial = isSerial(link.ComPort);
+    bool ok = true;
+    if (repairs_.any()) {
+        if (repairs_.productId && !serial) ok = put(ProductIdKey, QString::number(link.ProductId), file) && ok;
+        if (repairs_.tabs) ok = put(TabsKey, link.Tabs, file) && ok;
+        if (repairs_.comPort || repairs_.baudRate || (serial && !onSavedPort_)) {
+            ok = put(ComPortKey, link.ComPort, file) && ok;
+            ok = put(BaudRateKey, link.BaudRate, file) && ok;
+        }
+        if (serial && !link.ComDevice.isEmpty()) ok = put(ComDeviceKey, link.ComDevice, file) && ok;
+        if (ok) {
+            // What the file says now is what the window runs with.
+            repairs_ = {};
+            onSavedPort_ = true;
+            iniHasDevice_ = iniHasDevice_ || (serial && !link.ComDevice.isEmpty());
+        }
+    } else if (serial && onSavedPort_ && !iniHasDevice_ && !link.ComDevice.isEmpty()) {
+        // The saved port, linked for the first time with its device known: keep the
+        // device with it, as a first start would have.
+        iniHasDevice_ = put(ComDeviceKey, link.ComDevice, file);
     }
 }
 
@@ -296,7 +372,7 @@ void Startup::unlink() {
     f.cmdStart.setCaption(QStringLiteral("Start"));
     f.cmdStart.setBackColor(colors::ButtonFace);
     f.tmrInt.setEnabled(false);
-    if (ctx_.link.ComPort != QLatin1String("0")) {
+    if (isSerial(ctx_.link.ComPort)) {
         ctx_.channel->transKcmd(QStringLiteral("GTL"));
     } else {
         ctx_.channel->sendCmd(QStringLiteral("GTL"));
@@ -313,22 +389,24 @@ void Startup::exitProgram() {
     Form_QueryUnload();
 }
 
-void Startup::Form_QueryUnload() {
+void Startup::Form_QueryUnload(std::optional<MsgResult> saveAsDefault) {
     const LinkSettings& link = ctx_.link;
     if (leadingNumber(link.ComPort).value_or(0) != 0) {
-        const MsgResult answer = ctx_.svc.dialogs->message(QStringLiteral("     Save as Default ?"),
-                                                           QStringLiteral("Exit"), MsgIcon::None,
-                                                           MsgButtons::YesNo);
+        const MsgResult answer =
+            saveAsDefault ? *saveAsDefault
+                          : ctx_.svc.dialogs->message(QStringLiteral("     Save as Default ?"), QStringLiteral("Exit"),
+                                                      MsgIcon::None, MsgButtons::YesNo);
         if (answer == MsgResult::Yes) {
             const bool saved = put(ComPortKey, link.ComPort, link.IniPath) &&
-                               put(BaudRateKey, link.BaudRate, link.IniPath);
+                               put(BaudRateKey, link.BaudRate, link.IniPath) &&
+                               put(ComDeviceKey, link.ComDevice, link.IniPath);
             if (!saved)
                 ctx_.svc.dialogs->message(QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
                                           QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation,
                                           MsgButtons::Ok);
         }
     }
-    ctx_.svc.terminator->endProgram();
+    ctx_.svc.terminator->endProgram(0);
 }
 
 void Startup::usbLost() {

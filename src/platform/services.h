@@ -57,6 +57,13 @@ public:
     std::function<void()> onError;
 };
 
+// The serial devices the machine has now, in the order serial ports 1..4 take them.
+class SerialDevices {
+public:
+    virtual ~SerialDevices() = default;
+    virtual std::vector<QString> list() = 0;
+};
+
 // One opened HID device. Reports carry the report id in byte 0.
 class HidDevice {
 public:
@@ -94,11 +101,12 @@ public:
     virtual void processPending() = 0;  // deliver what is pending, then return
 };
 
-// Ends the process at once (after start-up failures and on exit).
+// Ends the process at once with `exitStatus`: 0 on exit, non-zero when start-up
+// failed.
 class Terminator {
 public:
     virtual ~Terminator() = default;
-    virtual void endProgram() = 0;
+    virtual void endProgram(int exitStatus) = 0;
 };
 
 }  // namespace rovozo

@@ -17,6 +17,7 @@
 #include "platform/program_folder.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
+#include "platform/serial_devices.h"
 #include "platform/screen_grabber.h"
 #include "platform/timer_binding.h"
 #include "ui/capture_view.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     QtEventWait wait;
     ui::ProcessTerminator terminator;
     QtSerialPort serial;
+    SystemSerialDevices serialDevices;
     QtScreenGrabber grabber;
     std::unique_ptr<HidBus> hid;
     if (opt.simulate) hid = std::make_unique<sim::SimHidBus>();
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     svc.wait = &wait;
     svc.terminator = &terminator;
     svc.serial = &serial;
+    svc.serialDevices = &serialDevices;
     svc.hid = hid.get();
     svc.printer = &printer;
     svc.grabber = &grabber;
@@ -123,8 +126,20 @@ int main(int argc, char** argv) {
         return {};
     };
 
+    // Runs that end by themselves end as "Exit" does, with "No" to keeping a serial
+    // link as the default: there is nobody to answer the question. Before the window
+    // opens, start-up has not come through (it may be waiting in its own message
+    // box): such a run ends as a failed start does.
+    bool windowOpen = false;
+    const auto endUnattended = [&] {
+        if (windowOpen) ctx.startup->Form_QueryUnload(MsgResult::No);
+        else terminator.endProgram(1);
+    };
+    if (opt.quitAfterMs >= 0) QTimer::singleShot(opt.quitAfterMs, &app, endUnattended);
+
     if (!ctx.startup->Form_Load()) return 1;
     window.show();
+    windowOpen = true;
 
     // Counts the sampling ticks, so the screenshot shows live data.
     int ticks = 0;
@@ -144,11 +159,13 @@ int main(int argc, char** argv) {
         QObject::connect(poll, &QTimer::timeout, &window, [&, poll, wanted] {
             if (ticks < wanted) return;
             poll->stop();
-            if (!saveScreenshot(window, opt.screenshot)) printErr(QStringLiteral("could not write %1").arg(opt.screenshot));
-            if (opt.quitAfterMs < 0) QCoreApplication::quit();
+            if (!saveScreenshot(window, opt.screenshot)) {
+                printErr(QStringLiteral("could not write %1").arg(opt.screenshot));
+                terminator.endProgram(1);
+            }
+            if (opt.quitAfterMs < 0) endUnattended();
         });
         poll->start(opt.demo ? 100 : 500);
     }
-    if (opt.quitAfterMs >= 0) QTimer::singleShot(opt.quitAfterMs, &app, &QCoreApplication::quit);
     return app.exec();
 }

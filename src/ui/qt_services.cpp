@@ -75,10 +75,10 @@ std::optional<QString> QtDialogs::saveFile(const QString& filter, const QString&
 
 void QtBeeper::beep() { QApplication::beep(); }
 
-void ProcessTerminator::endProgram() {
+void ProcessTerminator::endProgram(int exitStatus) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(0);
+    std::exit(exitStatus);
 }
 
 }  // namespace rovozo::ui

@@ -34,10 +34,10 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// Ends the process at once with status 0: callers rely on nothing running after it.
+// Ends the process at once: callers rely on nothing running after it.
 class ProcessTerminator : public Terminator {
 public:
-    void endProgram() override;
+    void endProgram(int exitStatus) override;
 };
 
 }  // namespace rovozo::ui

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/app_context.h"
+#include "link/port_map.h"
 
 namespace rovozo::ui {
 
@@ -23,7 +24,8 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
                                   QStringLiteral("N=DEVICE"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a PNG picture of the window to FILE, print its path "
-                                                       "and quit (with --demo: after a few sampling ticks)."),
+                                                       "and quit as --quit-after does (with --demo: after a few "
+                                                       "sampling ticks)."),
                                         QStringLiteral("FILE"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Link and start sampling by itself after start-up."));
@@ -33,7 +35,9 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     const QCommandLineOption demoTicks(QStringLiteral("demo-ticks"),
                                        QStringLiteral("Sampling ticks of the demo before the screenshot."),
                                        QStringLiteral("N"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after MS milliseconds."),
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after MS milliseconds, answering No to keeping a serial link as "
+                                                      "the default (a start that has not opened the window by then ends "
+                                                      "with status 1)."),
                                        QStringLiteral("MS"));
     p.addOptions({help, version, simulate, folder, port, screenshot, demo, demoView, demoTicks, quitAfter});
 
@@ -58,13 +62,9 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     o.folder = p.value(folder);
     if (p.isSet(folder) && o.folder.isEmpty()) return fail(QStringLiteral("--folder needs a directory"));
     for (const QString& v : p.values(port)) {
-        const qsizetype eq = v.indexOf(u'=');
-        bool ok = false;
-        const int n = eq > 0 ? v.left(eq).toInt(&ok) : 0;
-        const QString device = eq > 0 ? v.mid(eq + 1) : QString();
-        if (!ok || n < 1 || n > 4 || device.isEmpty())
-            return fail(QStringLiteral("--port wants N=DEVICE with N from 1 to 4, not \"%1\"").arg(v));
-        o.ports[n] = device;
+        const auto parsed = PortMap::parseOverride(v);
+        if (!parsed) return fail(QStringLiteral("--port wants N=DEVICE with N from 1 to 4, not \"%1\"").arg(v));
+        o.ports[parsed->first] = parsed->second;
     }
     o.screenshot = p.value(screenshot);
     o.demo = p.isSet(demo);

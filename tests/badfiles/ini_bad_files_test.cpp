@@ -1,9 +1,10 @@
 // The INI file at start-up, binary, huge, duplicated, without sections, with
-// non-numeric values or a line of 1 MB. A file whose values can be used opens the
-// window without contacting the instrument; any other is taken as no file: with the
-// instrument off the start ends with "Device Not Found" and the file stays as it was;
-// with the instrument on a good file replaces it (the rejected one kept beside it)
-// and the next start reads that file without searching.
+// non-numeric values or a line of 1 MB. A readable file that holds the settings opens
+// the window without contacting the instrument, on sound values where its own cannot
+// be used; any other is taken as no file: with the instrument off the start ends with
+// "Device Not Found" and the file stays as it was; with the instrument on a good file
+// replaces it (the rejected one kept beside it) and the next start reads that file
+// without searching.
 #include <QDir>
 
 #include "badfiles/bad_file_rig.h"
@@ -113,19 +114,21 @@ const std::vector<BadIni>& cases() {
         {"SameSectionsTwice", text(UsbIni + UsbIni), Reaction::Used, OpensAsUsb},
         {"DuplicateSectionLaterWins", text(UsbIni + "[Tabs]\nTabs=1\n"), Reaction::Used,
          opensWith("Handheld Scope Meter", 1, "USB(HID)")},
-        {"DuplicateSectionWithBadValue", text(UsbIni + "[ComPort]\nComPort=x\n"), Reaction::Rejected},
+        {"DuplicateSectionWithBadValue", text(UsbIni + "[ComPort]\nComPort=x\n"), Reaction::Used, OpensAsUsb},
         {"JunkAfterANul", text(UsbIni + binary(4096)), Reaction::Used, OpensAsUsb},
         {"NulBeforeTheValues", text(QByteArray(1, '\0') + UsbIni), Reaction::Rejected},
         {"SerialWithNonNumericBaudRate", text(replaced("ComPort=0", "ComPort=2").replace("BaudRate=", "BaudRate=fast")),
-         Reaction::Used, opensWith("Handheld Scope Meter", 2, "COM2:fast")},
+         Reaction::Used, opensWith("Handheld Scope Meter", 2, "COM2:9600")},
         {"Binary", text(binary(4096)), Reaction::Rejected},
         {"Empty", text({}), Reaction::Rejected},
         {"NoSections", text(withoutSectionLines()), Reaction::Rejected},
         {"SectionsNeverClosed", text(QByteArray(UsbIni).replace("]", "")), Reaction::Rejected},
-        {"NonNumericProductId", text(replaced("ProductId=-8189", "ProductId=E003")), Reaction::Rejected},
-        {"NonNumericTabs", text(replaced("Tabs=2", "Tabs=two")), Reaction::Rejected},
-        {"NonNumericComPort", text(replaced("ComPort=0", "ComPort=COM1")), Reaction::Rejected},
-        {"ProductIdPastSixteenBits", text(replaced("ProductId=-8189", "ProductId=57347")), Reaction::Rejected},
+        // Values that cannot be used: sound ones in their place (the tabs from the
+        // model, USB where the file names no baud rate), until a link repairs them.
+        {"NonNumericProductId", text(replaced("ProductId=-8189", "ProductId=E003")), Reaction::Used, OpensAsUsb},
+        {"NonNumericTabs", text(replaced("Tabs=2", "Tabs=two")), Reaction::Used, OpensAsUsb},
+        {"NonNumericComPort", text(replaced("ComPort=0", "ComPort=COM1")), Reaction::Used, OpensAsUsb},
+        {"ProductIdPastSixteenBits", text(replaced("ProductId=-8189", "ProductId=57347")), Reaction::Used, OpensAsUsb},
         {"Utf16", text([] {
              QByteArray t("\xFF\xFE", 2);
              for (char c : UsbIni) t += QByteArray(1, c) + QByteArray(1, '\0');
@@ -224,11 +227,11 @@ TEST(IniAtStart, RejectedFileReplacesAnOlderOne) {
     QTemporaryDir dir;
     const QString iniPath = dir.path() + "/rovozo.ini";
     BadFileRig::writeBytes(iniPath + ".bad", "older");
-    BadFileRig::writeBytes(iniPath, "[Tabs]\nTabs=9\n");
+    BadFileRig::writeBytes(iniPath, "[Junk]\nTabs=9\n");
     StartRig rig(dir.path());
     rig.instrumentOn();
     ASSERT_TRUE(rig.ctx.startup->Form_Load());
-    EXPECT_EQ(BadFileRig::readBytes(iniPath + ".bad"), "[Tabs]\nTabs=9\n");
+    EXPECT_EQ(BadFileRig::readBytes(iniPath + ".bad"), "[Junk]\nTabs=9\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"rovozo.ini", "rovozo.ini.bad"}));
 }
 

@@ -375,3 +375,73 @@ TEST_F(SerialExchange, TimerTickEndsTheWait) {
 
 }  // namespace
 }  // namespace rovozo::test
+
+namespace rovozo::test {
+namespace {
+
+// Front-panel clicks while a serial exchange waits for its answer: each command is
+// parked in the one slot (a later click replaces it) and follows the exchange; the
+// time base's auto box sends at once, in an exchange of its own.
+struct PanelClick {
+    long long atMs;
+    std::function<void(MainForm&)> click;
+};
+
+struct PanelCase {
+    const char* name;
+    std::vector<PanelClick> clicks;
+    std::vector<std::pair<long long, QByteArray>> written;  // when, what
+    int beeps;
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class FrontPanelDuringExchange : public ::testing::TestWithParam<PanelCase> {};
+
+TEST_P(FrontPanelDuringExchange, ClicksAreParkedAndTheLastOneFollows) {
+    const PanelCase& c = GetParam();
+    SerialRig rig;
+    rig.ctx.serial->com_open();
+    std::vector<std::pair<long long, QByteArray>> written;
+    rig.port.onWrite = [&, answer = rig.port.onWrite](const QByteArray& frame) {
+        written.emplace_back(rig.wire.now(), commandOf(frame));
+        answer(frame);
+    };
+    for (const char* cmd : {"VDAup;VDA??", "VDBdn;VDB??", "HDVup;HDV??", "HDVat;HDV??"})
+        rig.replies[cmd] = {framed("\x06")};
+    rig.replies["DRS??"] = {framed("\x06")};
+    rig.replyDelayMs = 20;
+    for (const PanelClick& k : c.clicks) rig.wire.actAfter(k.atMs, [&rig, &k] { k.click(rig.ctx.form); });
+
+    rig.ctx.serial->trans_rs2("DRS??");
+    rig.wire.drain();
+
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(rig.fs.beeper.count, c.beeps) << "a parked click still beeps at once";
+    EXPECT_FALSE(rig.ctx.ch.CmdQueued);
+    EXPECT_FALSE(rig.ctx.ch.TxBusy);
+    EXPECT_TRUE(rig.fs.dialogs.shown.empty());
+}
+
+const auto VoltsUpA = [](MainForm& f) { f.cmdVu[0].userClick(); };
+const auto VoltsDownB = [](MainForm& f) { f.cmdVd[1].userClick(); };
+const auto TimeUp = [](MainForm& f) { f.cmdTud[0].userClick(); };
+const auto TimeAuto = [](MainForm& f) { f.chkHat.userClick(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, FrontPanelDuringExchange,
+    ::testing::Values(
+        PanelCase{"OneClickFollowsTheAnswer", {{5, VoltsUpA}}, {{0, "DRS??"}, {20, "VDAup;VDA??"}}, 1},
+        PanelCase{"TheLastOfThreeClicksWins",
+                  {{2, VoltsUpA}, {4, VoltsDownB}, {6, TimeUp}},
+                  {{0, "DRS??"}, {20, "HDVup;HDV??"}},
+                  3},
+        PanelCase{"TimeBaseAutoGoesOutAtOnce", {{5, TimeAuto}}, {{0, "DRS??"}, {5, "HDVat;HDV??"}}, 0},
+        PanelCase{"TimeBaseAutoDoesNotWaitForAParkedClick",
+                  {{2, VoltsUpA}, {5, TimeAuto}},
+                  {{0, "DRS??"}, {5, "HDVat;HDV??"}, {20, "VDAup;VDA??"}},
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rovozo::test

@@ -1,6 +1,9 @@
 // Opening ports, the port map, the time-out table and the port search.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "link/ini.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
 #include "support/fake_serial.h"
@@ -53,15 +56,74 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortOverrideParse,
                                            OverrideCase{"x=/dev/ttyS0", 0, ""}, OverrideCase{"0=/dev/ttyS0", 0, ""},
                                            OverrideCase{"/dev/ttyS0", 0, ""}));
 
-TEST(PortMapTest, DefaultRuleAndOverrides) {
-    const std::map<int, QString> overrides{{2, "/dev/pts/9"}};
-    EXPECT_EQ(PortMap::device(overrides, 1), "/dev/ttyS0");
-    EXPECT_EQ(PortMap::device(overrides, 2), "/dev/pts/9");
-    EXPECT_EQ(PortMap::device(overrides, 4), "/dev/ttyS3");
-    EXPECT_EQ(PortMap::device(overrides, 0), "");
-    EXPECT_EQ(PortMap::device(overrides, -1), "");
-    EXPECT_EQ(PortMap::deviceFor(overrides, "2"), "/dev/pts/9");
-    EXPECT_EQ(PortMap::deviceFor(overrides, "two"), "");
+// Ports take the machine's devices in order, after the overrides and the device the
+// instrument was last found on.
+struct AssignCase {
+    const char* name;
+    std::map<int, QString> overrides;
+    int rememberedPort;
+    QString remembered;
+    std::vector<QString> devices;
+    std::map<int, QString> expected;
+};
+
+class PortAssignment : public ::testing::TestWithParam<AssignCase> {};
+
+TEST_P(PortAssignment, OverridesThenTheRememberedDeviceThenTheMachinesInOrder) {
+    const AssignCase& c = GetParam();
+    EXPECT_EQ(PortMap::assign(c.overrides, c.rememberedPort, c.remembered, c.devices), c.expected);
+}
+
+const QString A = "/dev/serial/by-id/usb-A", B = "/dev/serial/by-id/usb-B", S0 = "/dev/ttyS0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortAssignment,
+    ::testing::Values(
+        AssignCase{"InOrder", {}, 0, {}, {A, B, S0}, {{1, A}, {2, B}, {3, S0}}},
+        AssignCase{"NoDevices", {}, 0, {}, {}, {}},
+        AssignCase{"OnlyFourPorts", {}, 0, {}, {A, B, S0, "/dev/ttyS1", "/dev/ttyS2"},
+                   {{1, A}, {2, B}, {3, S0}, {4, "/dev/ttyS1"}}},
+        AssignCase{"RememberedKeepsItsPort", {}, 2, A, {B, S0}, {{1, B}, {2, A}, {3, S0}}},
+        AssignCase{"OverrideWins", {{1, "/dev/pts/9"}}, 0, {}, {A, B}, {{1, "/dev/pts/9"}, {2, A}, {3, B}}},
+        AssignCase{"OverrideOfTheRememberedPortPutsItFirst", {{2, "/dev/pts/9"}}, 2, A, {B},
+                   {{1, A}, {2, "/dev/pts/9"}, {3, B}}},
+        AssignCase{"OverridesAndRemembered", {{4, "/dev/pts/1"}}, 1, B, {A, S0}, {{1, B}, {2, A}, {3, S0}, {4, "/dev/pts/1"}}},
+        AssignCase{"RememberedOnAPortOutsideOneToFourIsIgnored", {}, 0, A, {B}, {{1, B}}},
+        AssignCase{"OverridesOutsideOneToFourAreIgnored", {{0, "/dev/x"}, {5, "/dev/y"}}, 0, {}, {A}, {{1, A}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PortMapTest, PortNumbers) {
+    const std::vector<std::pair<QString, std::optional<int>>> cases{
+        {"1", 1}, {"4", 4}, {"0", std::nullopt}, {"5", std::nullopt}, {"01", std::nullopt},
+        {" 2", std::nullopt}, {"two", std::nullopt}, {"", std::nullopt}};
+    for (const auto& [text, n] : cases) EXPECT_EQ(PortMap::portNumber(text), n) << text.toStdString();
+}
+
+// A port whose device the machine lists: the device the last open opened is known,
+// and the status panel names it.
+TEST(ComOpenTest, TheOpenedDeviceIsKnownAndShownWithThePort) {
+    SerialRig rig("2", "4800");
+    rig.fs.serialDevices.devices = {A, B};
+    rig.ctx.serial->com_open();
+    EXPECT_EQ(rig.port.device(), B);
+    EXPECT_EQ(rig.ctx.serial->openDevice(), B);
+    rig.ctx.serial->showPort();
+    EXPECT_EQ(rig.ctx.form.StatusBar1.panel(2), "COM2:4800");
+    EXPECT_EQ(rig.ctx.form.StatusBar1.panelToolTip(2), B);
+    rig.ctx.link.ComPort = "3";
+    rig.ctx.serial->showPort();
+    EXPECT_EQ(rig.ctx.form.StatusBar1.panelToolTip(2), "No serial device for port 3");
+    rig.port.close();
+    EXPECT_EQ(rig.ctx.serial->openDevice(), "");
+}
+
+TEST(ComOpenTest, EveryPortNamedOnTheCommandLineLeavesTheMachinesDevicesAlone) {
+    SerialRig rig;
+    for (int p = 1; p <= 4; ++p) rig.ctx.link.PortDevices[p] = QString("/dev/pts/%1").arg(p);
+    rig.ctx.serial->com_open();
+    rig.ctx.serial->showPort();
+    EXPECT_EQ(rig.fs.serialDevices.scans, 0);
+    EXPECT_EQ(rig.port.device(), "/dev/pts/1");
 }
 
 struct OpenCase {
@@ -95,7 +157,8 @@ TEST_P(ComOpen, OpensTheMappedDeviceOrFailsSilently) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, ComOpen,
     ::testing::Values(OpenCase{"FirstPort", "1", "9600", true, "/dev/ttyS0", false},
-                      OpenCase{"FourthPort", "4", "1200", true, "/dev/ttyS3", false},
+                      // The override of port 3 hides no device: port 4 takes the third.
+                      OpenCase{"FourthPort", "4", "1200", true, "/dev/ttyS2", false},
                       OpenCase{"Override", "3", "2400", true, "/dev/pts/5", false},
                       OpenCase{"Missing", "2", "4800", false, "/dev/ttyS1", true},
                       OpenCase{"NotANumber", "COM1", "9600", true, "", true},
@@ -113,12 +176,16 @@ TEST(ComOpenTest, ReopenClosesFirst) {
 }
 
 // Ports 1..4 as /dev/ttyS0..3; the instrument, if any, answers on one port at one rate.
+// The link settings are the user's, COM1 at 9600 baud: no probe may change them.
 class PortSearch : public ::testing::Test {
 protected:
     PortSearch() {
         rig.port.accept = [this](const QString& device, int) { return !missing.contains(device); };
         rig.port.onWrite = [this](const QByteArray& frame) {
             ++probes;
+            const LinkSettings& l = rig.ctx.link;
+            if (l.ComPort != "1" || l.BaudRate != "9600" || l.ComWait != 800 || !l.ComDevice.isEmpty())
+                ADD_FAILURE() << "probe " << probes << " changed the link settings";
             if (commandOf(frame) == "SIM??" && rig.port.device() == instrumentDevice &&
                 rig.port.baud() == instrumentBaud)
                 rig.wire.sendAfter(30, framed("sim:" + model));
@@ -136,18 +203,20 @@ protected:
 TEST_F(PortSearch, FindsSecondPortAt2400OnTheSeventhProbe) {
     instrumentDevice = "/dev/ttyS1";
     instrumentBaud = 2400;
-    rig.ctx.serial->findCom();
+    EXPECT_TRUE(rig.ctx.serial->findCom());
     const auto& ch = rig.ctx.ch;
     const auto& bar = rig.ctx.form.StatusBar1;
     EXPECT_EQ(probes, 7);
     EXPECT_EQ(rig.ctx.link.ComPort, "2");
     EXPECT_EQ(rig.ctx.link.BaudRate, "2400");
+    EXPECT_EQ(rig.ctx.link.ComDevice, "/dev/ttyS1");
     EXPECT_EQ(rig.ctx.link.ModelId, "R7710 ");
     EXPECT_EQ(bar.panel(2), "COM2:2400");
+    EXPECT_EQ(bar.panelToolTip(2), "/dev/ttyS1");
     EXPECT_EQ(bar.panel(1), "");
     EXPECT_FALSE(ch.ComTimeout);
     EXPECT_FALSE(ch.PortSearch);
-    EXPECT_EQ(rig.ctx.link.ComWait, SerialLink::SearchWait);
+    EXPECT_EQ(rig.ctx.link.ComWait, 2400) << "the time-out of the rate found";
     EXPECT_TRUE(rig.fs.dialogs.shown.empty());  // probe time-outs are no errors
     EXPECT_EQ(rig.wire.expiries, 6);
     EXPECT_EQ(rig.wire.now(), 6 * 500 + 30);   // each failed probe waits 500 ms
@@ -160,7 +229,8 @@ TEST_F(PortSearch, ProbesEveryPortAndRateInOrderAndFindsNothing) {
         panelShownWhileSearching = rig.ctx.form.StatusBar1.panel(1) == "Please wait for com port" &&
                                    rig.ctx.ch.PortSearch;
     };
-    rig.ctx.serial->findCom();
+    rig.ctx.link.ModelId = "R7610 ";
+    EXPECT_FALSE(rig.ctx.serial->findCom());
     EXPECT_EQ(probes, 16);
     EXPECT_TRUE(panelShownWhileSearching);
     ASSERT_EQ(rig.port.opens.size(), 16u);
@@ -172,8 +242,13 @@ TEST_F(PortSearch, ProbesEveryPortAndRateInOrderAndFindsNothing) {
     const auto& bar = rig.ctx.form.StatusBar1;
     EXPECT_EQ(bar.panel(1), "");
     EXPECT_EQ(bar.panel(2), "COM1:9600");
-    EXPECT_EQ(rig.ctx.link.ComPort, "4");
-    EXPECT_EQ(rig.ctx.link.BaudRate, "1200");
+    // Nothing answered: the settings are the user's, the model the one from before,
+    // and no port stays open on the last probe's device.
+    EXPECT_EQ(rig.ctx.link.ComPort, "1");
+    EXPECT_EQ(rig.ctx.link.BaudRate, "9600");
+    EXPECT_EQ(rig.ctx.link.ComWait, 800);
+    EXPECT_EQ(rig.ctx.link.ModelId, "R7610 ");
+    EXPECT_FALSE(rig.port.isOpen());
     EXPECT_TRUE(rig.ctx.ch.ComTimeout);
     EXPECT_FALSE(rig.ctx.ch.PortSearch);
     EXPECT_TRUE(rig.fs.dialogs.shown.empty());
@@ -193,10 +268,28 @@ TEST_F(PortSearch, AnotherModelIsNotTheInstrument) {
     instrumentDevice = "/dev/ttyS0";
     instrumentBaud = 9600;
     model = "X7710 ";
-    rig.ctx.serial->findCom();
+    EXPECT_FALSE(rig.ctx.serial->findCom());
     EXPECT_EQ(probes, 16);
     EXPECT_EQ(rig.ctx.form.StatusBar1.panel(2), "COM1:9600");
-    EXPECT_EQ(rig.ctx.link.ComPort, "4");
+    EXPECT_EQ(rig.ctx.link.ComPort, "1");
+    EXPECT_TRUE(rig.ctx.ch.ComTimeout) << "a search that found nothing says so";
+}
+
+// An Exit while a probe waits: the question is asked, and Yes keeps the user's port,
+// never the port under probe.
+TEST_F(PortSearch, ExitDuringTheSearchSavesTheUsersPort) {
+    QTemporaryDir dir;
+    rig.ctx.link.IniPath = dir.path() + "/rovozo.ini";
+    instrumentDevice = "/dev/ttyS2";
+    instrumentBaud = 4800;
+    rig.fs.dialogs.answers = {MsgResult::Yes};
+    rig.wire.actAfter(6 * 500 + 100, [&] { rig.ctx.form.cmdBttn[1].click(); });  // during port 2's 2400 probe
+    rig.ctx.serial->findCom();
+    ASSERT_EQ(rig.fs.dialogs.shown.size(), 1u);
+    EXPECT_EQ(rig.fs.dialogs.shown[0].text, "     Save as Default ?");
+    EXPECT_TRUE(rig.fs.terminator.ended);
+    EXPECT_EQ(ini::GetIni("ComPort", "ComPort", rig.ctx.link.IniPath), "1");
+    EXPECT_EQ(ini::GetIni("BaudRate", "BaudRate", rig.ctx.link.IniPath), "9600");
 }
 
 TEST_F(PortSearch, UserCommandDuringTheSearchWaitsForItsEnd) {

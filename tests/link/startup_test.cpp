@@ -61,15 +61,18 @@ struct StartRig {
         return d;
     }
     // A serial instrument on `comPort` at `baud`: it answers only at its own rate.
-    void serialInstrument(int comPort, int baud, const QByteArray& model = "R7610 ") {
+    // `identifies`: whether it answers the identification at all.
+    void serialInstrument(int comPort, int baud, const QByteArray& model = "R7610 ", bool identifies = true) {
         serialPort = comPort;
         serialBaud = baud;
         port.accept = [](const QString& device, int) { return device.startsWith("/dev/ttyS"); };
-        port.onWrite = [this, model](const QByteArray& frame) {
+        port.onWrite = [this, model, identifies](const QByteArray& frame) {
             if (port.device() != QString("/dev/ttyS%1").arg(serialPort - 1) || port.baud() != serialBaud) return;
             const QByteArray cmd = commandOf(frame);
             if (cmd == "SIM??") wire.sendAfter(5, framed("sim:" + model));
-            else if (cmd == "SID??;SIM??") wire.sendAfter(5, idAnswer(model));
+            else if (cmd == "SID??;SIM??") {
+                if (identifies) wire.sendAfter(5, idAnswer(model));
+            }
             else if (cmd == "DFN??") wire.sendAfter(5, framed("dfn:01"));
             else wire.sendAfter(5, framed("\x06"));
         };
@@ -140,6 +143,7 @@ TEST(FirstStart, NothingFoundEndsWithoutAnIni) {
     StartRig rig;
     EXPECT_FALSE(rig.ctx.startup->Form_Load());
     EXPECT_TRUE(rig.fs.terminator.ended);
+    EXPECT_EQ(rig.fs.terminator.status, 1) << "a failed start is no success";
     EXPECT_EQ(rig.messages(), std::vector<QString>{CommText + " / Device Not Found"});
     EXPECT_EQ(rig.fs.dialogs.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(rig.bus.enumerations, 4) << "four USB product ids";
@@ -147,19 +151,52 @@ TEST(FirstStart, NothingFoundEndsWithoutAnIni) {
     EXPECT_FALSE(QFile::exists(rig.iniPath()));
 }
 
-TEST(FirstStart, SerialInstrumentIsFoundBySearch) {
+// A serial first start: found by the search, then identified; when the identification
+// goes unanswered the time-out is shown, the model from the search stands, the title
+// keeps its text, and the window opens unlinked all the same.
+struct SerialFirstStart {
+    const char* name;
+    bool identifies;
+    QString caption;
+    std::vector<QString> messages;
+};
+
+class SerialFirstStartTest : public ::testing::TestWithParam<SerialFirstStart> {};
+
+TEST_P(SerialFirstStartTest, FoundBySearchWrittenAndOpened) {
+    const SerialFirstStart& c = GetParam();
     StartRig rig;
-    rig.serialInstrument(2, 2400);
+    rig.serialInstrument(2, 2400, "R7610 ", c.identifies);
     ASSERT_TRUE(rig.ctx.startup->Form_Load());
+    EXPECT_FALSE(rig.fs.terminator.ended);
+    EXPECT_EQ(rig.messages(), c.messages);
+    EXPECT_EQ(rig.port.commands().back(), "SID??;SIM??");
     EXPECT_EQ(rig.ini("ComPort"), "2");
     EXPECT_EQ(rig.ini("BaudRate"), "2400");
+    EXPECT_EQ(rig.ini("ComDevice"), "/dev/ttyS1");
+    EXPECT_EQ(rig.ini("System ID"), "R7610");
     EXPECT_EQ(rig.ini("Tabs"), "1");
+    EXPECT_EQ(rig.ini("Caption"), c.caption);
     EXPECT_EQ(rig.ini("ProductId"), "-8188") << "the last product id tried";
-    EXPECT_EQ(rig.ctx.form.StatusBar1.panel(2), "COM2:2400");
+    const MainForm& f = rig.ctx.form;
+    EXPECT_EQ(f.frmMain.caption(), c.caption);
+    EXPECT_EQ(f.StatusBar1.panel(2), "COM2:2400");
+    EXPECT_EQ(f.StatusBar1.panelToolTip(2), "/dev/ttyS1");
+    EXPECT_EQ(f.StatusBar1.panel(3), "Disconnected");
     EXPECT_EQ(rig.ctx.link.ComWait, 2400);
-    EXPECT_FALSE(rig.ctx.form.cmdClock.visible()) << "one tab: no clock button";
-    EXPECT_EQ(rig.ctx.form.SSTab1.tabs(), 1);
+    EXPECT_FALSE(f.cmdClock.visible()) << "one tab: no clock button";
+    EXPECT_EQ(f.SSTab1.tabs(), 1);
+    EXPECT_EQ(f.cmdBttn[0].backColor(), colors::ButtonFace);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Identification, SerialFirstStartTest,
+    ::testing::Values(SerialFirstStart{"Answered", true, "Handheld Scope Meter", {}},
+                      SerialFirstStart{"TimesOut",
+                                       false,
+                                       "Zedur Aduru",
+                                       {"Device Unavailable or Communication Error / Communication Error"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstStartFailure {
     const char* name;
@@ -177,6 +214,7 @@ TEST_P(FirstStartFailureTest, EndsTheProgramWithoutAnIni) {
     if (!c.answers) dev->onWrite = nullptr;
     EXPECT_FALSE(rig.ctx.startup->Form_Load());
     EXPECT_TRUE(rig.fs.terminator.ended);
+    EXPECT_EQ(rig.fs.terminator.status, 1);
     EXPECT_EQ(rig.messages(), c.messages);
     EXPECT_FALSE(QFile::exists(rig.iniPath()));
     EXPECT_EQ(rig.bus.openHandles(), 0);
@@ -256,38 +294,101 @@ INSTANTIATE_TEST_SUITE_P(
                  "USB(HID)", 2, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An INI file that cannot be used is taken as no file: the instrument is searched for
-// again, and the file is replaced only once it has been found.
-class BadIniTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+const char* const SerialIni =
+    "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\nSystem ID=R7610\n[ProductId]\nProductId=-8188\n"
+    "[Tabs]\nTabs=1\n[ComPort]\nComPort=1\n[BaudRate]\nBaudRate=9600\n";
 
-TEST_P(BadIniTest, IsTreatedAsAFirstStart) {
-    const QByteArray bad = QByteArray(UsbIni).replace(GetParam().first, GetParam().second);
+// A file with values that cannot be used opens the window all the same, on sound
+// values for them, without contacting the instrument; "L I N K" (and the re-search it
+// may offer) writes the values that linked, and nothing else of the file changes.
+struct DamagedIni {
+    const char* name;
+    const char* ini;
+    const char* from;
+    const char* to;
+    QString panel2;           // and so the link the window runs on
+    int tabs;
+    int serialPort, serialBaud;  // where a serial instrument answers (0: a USB one)
+    std::map<QString, QString> repaired;  // keys and values written by the link
+};
+
+class DamagedIniTest : public ::testing::TestWithParam<DamagedIni> {};
+
+TEST_P(DamagedIniTest, OpensTheWindowAndTheLinkRepairsTheFile) {
+    const DamagedIni& c = GetParam();
+    const QByteArray damaged = QByteArray(c.ini).replace(c.from, c.to);
     {
-        StartRig rig;  // instrument off: the program ends and the file is left alone
-        rig.writeIniText(bad);
-        EXPECT_FALSE(rig.ctx.startup->Form_Load());
-        EXPECT_EQ(rig.messages(), std::vector<QString>{CommText + " / Device Not Found"});
-        EXPECT_EQ(rig.iniBytes(), bad);
-    }
-    {
-        StartRig rig;  // instrument on: found, and the file is made good
-        rig.writeIniText(bad);
-        rig.usbInstrument(0xE002);
+        SCOPED_TRACE("instrument off");
+        StartRig rig;
+        rig.writeIniText(damaged);
         ASSERT_TRUE(rig.ctx.startup->Form_Load());
-        EXPECT_EQ(rig.ini("ProductId"), "-8190");
-        EXPECT_EQ(rig.ini("ComPort"), "0");
-        EXPECT_EQ(rig.ini("Tabs"), "2");
+        EXPECT_FALSE(rig.fs.terminator.ended);
+        EXPECT_TRUE(rig.messages().empty());
+        EXPECT_EQ(rig.bus.enumerations, 0);
+        EXPECT_TRUE(rig.port.opens.empty());
+        EXPECT_EQ(rig.ctx.form.StatusBar1.panel(2), c.panel2);
+        EXPECT_EQ(rig.ctx.form.SSTab1.tabs(), c.tabs);
+        EXPECT_EQ(rig.ctx.form.StatusBar1.panel(3), "Disconnected");
+        rig.ctx.form.cmdBttn[0].click();  // fails; a serial link offers the search: No
+        EXPECT_FALSE(rig.ctx.startup->linked());
+        EXPECT_EQ(rig.iniBytes(), damaged) << "nothing is written until a link works";
     }
+    auto instrumentOn = [&c](StartRig& r) {
+        if (c.serialPort) r.serialInstrument(c.serialPort, c.serialBaud);
+        else r.usbInstrument(0xE003);  // the product the file named before the damage
+    };
+    StartRig rig;
+    rig.writeIniText(damaged);
+    const QString original = rig.dir.path() + "/damaged.ini";
+    ASSERT_TRUE(QFile::copy(rig.iniPath(), original));
+    instrumentOn(rig);
+    ASSERT_TRUE(rig.ctx.startup->Form_Load());
+    rig.fs.dialogs.answers = {MsgResult::Yes};  // to the re-search, where the link offers it
+    rig.ctx.form.cmdBttn[0].click();
+    ASSERT_TRUE(rig.ctx.startup->linked());
+    for (const char* key : {"Caption", "System ID", "ProductId", "Tabs", "ComPort", "BaudRate", "ComDevice"}) {
+        const auto it = c.repaired.find(key);
+        EXPECT_EQ(rig.ini(key), it != c.repaired.end() ? it->second : ini::GetIni(key, key, original)) << key;
+    }
+
+    // The next start reads the repaired file as a good one, and links without writing.
+    StartRig next;
+    next.writeIniText(rig.iniBytes());
+    instrumentOn(next);
+    ASSERT_TRUE(next.ctx.startup->Form_Load());
+    next.ctx.form.cmdBttn[0].click();
+    EXPECT_TRUE(next.ctx.startup->linked());
+    EXPECT_EQ(next.iniBytes(), rig.iniBytes()) << "a good file is not written again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, BadIniTest,
-                         ::testing::Values(std::pair{"ProductId=-8189", "ProductId=abc"},
-                                           std::pair{"ProductId=-8189", "ProductId=99999"},
-                                           std::pair{"ProductId=-8189", "ProductId="},
-                                           std::pair{"Tabs=2", "Tabs=3"}, std::pair{"Tabs=2", "Tabs=x"},
-                                           std::pair{"ComPort=0", "ComPort=abc"},
-                                           std::pair{"ComPort=0", "ComPort=7"},
-                                           std::pair{"[ComPort]\nComPort=0\n", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, DamagedIniTest,
+    ::testing::Values(
+        DamagedIni{"ProductIdNotANumber", UsbIni, "ProductId=-8189", "ProductId=abc", "USB(HID)", 2, 0, 0,
+                   {{"ProductId", "-8189"}}},
+        DamagedIni{"ProductIdPastSixteenBits", UsbIni, "ProductId=-8189", "ProductId=99999", "USB(HID)", 2, 0, 0,
+                   {{"ProductId", "-8189"}}},
+        DamagedIni{"ProductIdEmpty", UsbIni, "ProductId=-8189", "ProductId=", "USB(HID)", 2, 0, 0,
+                   {{"ProductId", "-8189"}}},
+        DamagedIni{"ThreeTabs", UsbIni, "Tabs=2", "Tabs=3", "USB(HID)", 2, 0, 0, {{"Tabs", "2"}}},
+        DamagedIni{"TabsNotANumber", UsbIni, "Tabs=2", "Tabs=x", "USB(HID)", 2, 0, 0, {{"Tabs", "2"}}},
+        DamagedIni{"ComPortNotANumber", UsbIni, "ComPort=0", "ComPort=abc", "USB(HID)", 2, 0, 0, {{"ComPort", "0"}}},
+        DamagedIni{"ComPortSeven", UsbIni, "ComPort=0", "ComPort=7", "USB(HID)", 2, 0, 0, {{"ComPort", "0"}}},
+        DamagedIni{"ComPortMissingOnUsb", UsbIni, "[ComPort]\nComPort=0\n", "", "USB(HID)", 2, 0, 0,
+                   {{"ComPort", "0"}}},
+        DamagedIni{"ComPortWithALeadingZero", SerialIni, "ComPort=1", "ComPort=01", "COM1:9600", 1, 1, 9600,
+                   {{"ComPort", "1"}, {"BaudRate", "9600"}, {"ComDevice", "/dev/ttyS0"}}},
+        DamagedIni{"ComPortMissingOnSerial", SerialIni, "[ComPort]\nComPort=1\n", "", "COM1:9600", 1, 1, 9600,
+                   {{"ComPort", "1"}, {"BaudRate", "9600"}, {"ComDevice", "/dev/ttyS0"}}},
+        DamagedIni{"ThreeTabsOnAOneTabModel", SerialIni, "Tabs=1", "Tabs=3", "COM1:9600", 1, 1, 9600,
+                   {{"Tabs", "1"}, {"ComDevice", "/dev/ttyS0"}}},
+        DamagedIni{"BaudRateNotARate", SerialIni, "BaudRate=9600", "BaudRate=fast", "COM1:9600", 1, 1, 9600,
+                   {{"BaudRate", "9600"}, {"ComPort", "1"}, {"ComDevice", "/dev/ttyS0"}}},
+        // The default port does not answer: the re-search finds the instrument and
+        // its port goes into the file.
+        DamagedIni{"ComPortNotANumberInstrumentElsewhere", SerialIni, "ComPort=1", "ComPort=x", "COM1:9600", 1, 3,
+                   4800, {{"ComPort", "3"}, {"BaudRate", "4800"}, {"ComDevice", "/dev/ttyS2"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniStart, LeadingNumber) {
     const std::vector<std::pair<QString, std::optional<long long>>> cases{
@@ -351,9 +452,6 @@ TEST(Link, UsbLinkWithoutTheInstrumentStaysUnlinked) {
     EXPECT_EQ(rig.ctx.form.StatusBar1.panel(3), "Disconnected");
 }
 
-const char* const SerialIni =
-    "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\nSystem ID=R7610\n[ProductId]\nProductId=-8188\n"
-    "[Tabs]\nTabs=1\n[ComPort]\nComPort=1\n[BaudRate]\nBaudRate=9600\n";
 
 TEST(Link, SerialLinkOnTheSavedPort) {
     StartRig rig;
@@ -396,6 +494,7 @@ TEST(Link, SerialTimeOutThenResearchYesFindsTheMovedInstrument) {
     EXPECT_EQ(rig.fs.dialogs.shown.back().icon, MsgIcon::None);
     EXPECT_EQ(rig.ini("ComPort"), "3");
     EXPECT_EQ(rig.ini("BaudRate"), "4800");
+    EXPECT_EQ(rig.ini("ComDevice"), "/dev/ttyS2");
     EXPECT_EQ(rig.ini("System ID"), "R7610") << "the rest of the file is kept";
     EXPECT_TRUE(rig.fs.terminator.ended);
 }
@@ -425,8 +524,16 @@ TEST(Link, FailedResearchAsksAgainAndKeepsTheSavedSettings) {
     EXPECT_EQ(rig.messages()[2], ResearchText + " / Communication Error");
     EXPECT_EQ(rig.ctx.link.ComPort, "1");
     EXPECT_EQ(rig.ctx.link.BaudRate, "9600");
+    EXPECT_EQ(rig.ctx.link.ComWait, 800) << "the time-out of the user's rate, not the probe's";
     EXPECT_EQ(rig.ctx.link.ModelId, "R7610");
     EXPECT_EQ(rig.ctx.form.cmdBttn[0].backColor(), colors::ButtonFace);
+    EXPECT_EQ(rig.iniBytes(), QByteArray(SerialIni));
+
+    // The next exchange waits as long as the user's rate needs.
+    rig.wire.actAfter(0, [] {});
+    rig.ctx.serial->com_open();
+    rig.ctx.channel->sendCmd("DFN??");
+    EXPECT_EQ(rig.ctx.form.tmrCom.interval(), 800);
 }
 
 // --- Exit ----------------------------------------------------------------------------

@@ -84,8 +84,23 @@ public:
 
 class FakeTerminator : public Terminator {
 public:
-    void endProgram() override { ended = true; }
+    void endProgram(int exitStatus) override {
+        ended = true;
+        status = exitStatus;
+    }
     bool ended = false;
+    int status = -1;
+};
+
+// The machine's serial devices as a test names them; by default four on-board ports.
+class FakeSerialDevices : public SerialDevices {
+public:
+    std::vector<QString> list() override {
+        ++scans;
+        return devices;
+    }
+    std::vector<QString> devices{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+    int scans = 0;
 };
 
 // The fake services together; `services()` leaves serial and hid to the test.
@@ -95,6 +110,7 @@ struct FakeServices {
     FakeDialogs dialogs;
     ManualWait wait;
     FakeTerminator terminator;
+    FakeSerialDevices serialDevices;
     Services services(SerialPort* serial = nullptr, HidBus* hid = nullptr) {
         Services s;
         s.beeper = &beeper;
@@ -103,6 +119,7 @@ struct FakeServices {
         s.wait = &wait;
         s.terminator = &terminator;
         s.serial = serial;
+        s.serialDevices = &serialDevices;
         s.hid = hid;
         return s;
     }
