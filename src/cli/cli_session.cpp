@@ -44,6 +44,7 @@
 #include "platform/hidapi_bus.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
+#include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
 #include "platform/xls_writer.h"
 #include "protocol/reading_value.h"
@@ -147,7 +148,7 @@ private:
     QString linkName() const {
         return usb() ? QStringLiteral("USB(HID)") : QStringLiteral("%1:%2").arg(serialDevice(), ctx_->link.BaudRate);
     }
-    QString serialDevice() const { return PortMap::deviceFor(ctx_->link.PortDevices, ctx_->link.ComPort); }
+    QString serialDevice() const { return ctx_->serial->deviceFor(ctx_->link.ComPort); }
 
     // ---- services and context
 
@@ -159,6 +160,7 @@ private:
         s.wait = &wait_;
         s.terminator = &terminator_;
         s.serial = &serial_;
+        s.serialDevices = &serialDevices_;  // ports 1..4 as the window maps them
         HidBus* bus = nullptr;
         if (opt_.link == Options::Link::Simulate && opt_.simulator) {
             bus = opt_.simulator;
@@ -848,6 +850,7 @@ private:
     RecordingTerminator terminator_;
     FrameLog frames_;
     QtSerialPort qtSerial_;
+    SystemSerialDevices serialDevices_;
     ObservedSerialPort serial_;
     std::unique_ptr<sim::SimHidBus> sim_;
     std::unique_ptr<HidapiBus> hidapi_;

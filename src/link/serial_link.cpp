@@ -72,6 +72,14 @@ std::map<int, QString> SerialLink::portDevices() const {
                            std::move(devices));
 }
 
+QString SerialLink::deviceFor(const QString& comPort) const {
+    const auto port = PortMap::portNumber(comPort);
+    if (!port) return {};
+    const std::map<int, QString> devices = portDevices();
+    const auto it = devices.find(*port);
+    return it != devices.end() ? it->second : QString();
+}
+
 QString SerialLink::openDevice() const {
     const SerialPort* port = ctx_.svc.serial;
     return port && port->isOpen() ? openDevice_ : QString();
@@ -81,19 +89,11 @@ void SerialLink::showPort() {
     const LinkSettings& link = ctx_.link;
     StatusBar& bar = ctx_.form.StatusBar1;
     bar.setPanel(2, QStringLiteral("COM") + link.ComPort + QChar(':') + link.BaudRate);
-    const std::map<int, QString> devices = portDevices();
-    const auto port = PortMap::portNumber(link.ComPort);
-    const auto it = port ? devices.find(*port) : devices.end();
-    bar.setPanelToolTip(2, it != devices.end() ? it->second
-                                               : QStringLiteral("No serial device for port %1").arg(link.ComPort));
+    const QString device = deviceFor(link.ComPort);
+    bar.setPanelToolTip(2, device.isEmpty() ? QStringLiteral("No serial device for port %1").arg(link.ComPort) : device);
 }
 
-void SerialLink::com_open() {
-    const std::map<int, QString> devices = portDevices();
-    const auto port = PortMap::portNumber(ctx_.link.ComPort);
-    const auto it = port ? devices.find(*port) : devices.end();
-    openPort(it != devices.end() ? it->second : QString(), ctx_.link.BaudRate);
-}
+void SerialLink::com_open() { openPort(deviceFor(ctx_.link.ComPort), ctx_.link.BaudRate); }
 
 void SerialLink::openPort(const QString& device, const QString& baudRate) {
     auto& ch = ctx_.ch;

@@ -51,6 +51,8 @@ public:
     // The device each serial port stands for now (PortMap over the machine's serial
     // devices, the overrides and the remembered ComDevice).
     std::map<int, QString> portDevices() const;
+    // The device a ComPort text stands for now; empty when none.
+    QString deviceFor(const QString& comPort) const;
     // The device the port was last opened on; empty while it is not open.
     QString openDevice() const;
     // Panel 2 of the status bar: "COM" ComPort ":" BaudRate, with ComPort's device
