@@ -12,6 +12,7 @@ out=$(tests/vm/run-vm-test.sh --work "$build/bench-vm" --cli "$build/src/rovozo-
   --scenario bench/hid_vm_scenario.sh --extra "$build/bench/bench_hid_vm")
 echo "$out" | grep -E '^(HidVm|Benchmark|-----|guest ran|booting)' || { echo "$out"; exit 1; }
 echo "$out" | awk '
-  /^HidVm\/Hidraw /    { hid = $2 }
-  /^HidVm\/InProcess / { inproc = $2 }
-  END { if (hid > 0 && inproc > 0) printf "hidraw exchanges/s %.0f, in process %.0f, ratio %.3f\n", 1e6 / hid, 1e6 / inproc, inproc / hid }'
+  /^HidVm\/Hidraw/     { hid = $2 }
+  /^HidVm\/InProcess/  { inproc = $2 }
+  /^HidVm\/WaitingCpu/ { share = $NF }
+  END { if (hid > 0 && inproc > 0) printf "waveform exchanges/s: hidraw %.0f, in process %.0f, ratio %.3f; CPU share while waiting on a read: %s\n", 1e6 / hid, 1e6 / inproc, inproc / hid, share }'

@@ -110,13 +110,26 @@ mkdir -p "$work/host"
  "$cli" --simulate --sim-records 17000 recall --out r.txt > /dev/null 2>&1 &&
  "$cli" --simulate --sim-records 17000 recall --out r.xls > /dev/null 2>&1) || { echo "FAIL: the in-process recall for comparison failed"; exit 1; }
 
+# The serial ports: QEMU's 8250 UARTs, ttyS0 and ttyS2 with nothing on the line, ttyS1
+# on the terminal of a virtual instrument here that answers only at 2400 baud (QEMU sets
+# the terminal to the rate the guest's driver set), ttyS3 the console.
+mkfifo "$work/serial-sim.in"
+"$sim" --baud 2400 < "$work/serial-sim.in" > "$work/serial-sim.out" 2>&1 &
+serial_sim=$!
+exec 7> "$work/serial-sim.in"
+trap 'exec 7>&-; kill $serial_sim 2> /dev/null || true' EXIT
+for _ in $(seq 50); do grep -q '^/dev/' "$work/serial-sim.out" && break; sleep 0.1; done
+pty=$(head -n 1 "$work/serial-sim.out")
+case "$pty" in /dev/*) ;; *) echo "FAIL: the serial instrument did not start: $pty"; exit 1 ;; esac
+
 accel=${ROVOZO_VM_ACCEL:-tcg}
 log=$work/console.log
 echo "booting $kernel ($accel) with $(du -h "$work/initramfs.gz" | cut -f1) of initramfs"
 started=$(date +%s)
 set +e
-timeout 780 "$qemu" -accel "$accel" -cpu max -m 1024 -nographic -no-reboot \
-  -kernel "$kernel" -initrd "$work/initramfs.gz" -append "console=ttyS0 quiet panic=-1" \
+timeout 780 "$qemu" -accel "$accel" -cpu max -m 1024 -display none -vga none -monitor none -no-reboot \
+  -serial null -serial "$pty" -serial null -serial stdio \
+  -kernel "$kernel" -initrd "$work/initramfs.gz" -append "console=ttyS3 quiet panic=-1" \
   < /dev/null > "$log" 2>&1
 qrc=$?
 set -e
@@ -134,7 +147,7 @@ fi
 expected="bystanders-up sim-up cli-identify cli-waveform-full-range cli-recall-txt cli-recall-xls cli-meter cli-trend
   udev-instrument-tagged udev-other-vendor-untagged window-first-start window-link window-samples window-unplug-told
   window-unplug-state window-unplug-beep window-unplug-idle window-relink window-samples-again storm-waveforms
-  storm-late-answer storm-no-answer bystanders-never-opened"
+  storm-late-answer storm-no-answer serial-first-start serial-link bystanders-never-opened"
 for name in $expected; do
   if ! grep -q "^VM-CHECK $name ok\$" "$log.txt"; then
     echo "FAIL: $name: $(grep "^VM-CHECK $name " "$log.txt" || echo 'no verdict')"

@@ -72,6 +72,8 @@ exec 5>&-
 
 vm_probe window 2>&1
 vm_probe storm 2>&1
+# No USB instrument now: the first start searches the serial ports.
+vm_probe serial 2>&1
 
 # The bystanders were never opened by any of it.
 exec 4>&-

@@ -10,6 +10,8 @@
 //   vm_probe window       the main window (offscreen) with the real HID bus: first
 //                         start, link, sampling, the device destroyed mid-answer, replug
 //   vm_probe storm        USB exchanges while SIGALRM arrives every millisecond
+//   vm_probe serial       first start with no USB instrument: the port search over the
+//                         guest's 8250 UARTs finds the instrument QEMU put behind ttyS1
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <functional>
 
 #include "app/app_context.h"
+#include "link/command_channel.h"
 #include "link/ini.h"
 #include "link/startup.h"
 #include "link/usb_link.h"
@@ -298,6 +301,40 @@ int storm(int argc, char** argv) {
     return failures == 0 ? 0 : 1;
 }
 
+// --- the serial ports ---------------------------------------------------------------
+
+int serial(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    test::FakeServices fakes;
+    QtEventWait wait;
+    QtSerialPort port;
+    HidapiBus bus;
+    Services svc = fakes.services(&port, &bus);
+    svc.wait = &wait;
+    AppContext ctx(svc);
+    ctx.link.ProgramFolder = folder.path();
+    TimerBinding answerTimer(ctx.form.tmrCom);
+    const QString iniPath = folder.path() + QStringLiteral("/rovozo.ini");
+    // The instrument answers only at 2400 baud, which the guest's driver has to set on
+    // the UART for QEMU to pass it on to the instrument's terminal.
+    const bool loaded = ctx.startup->Form_Load();
+    const QString comPort = ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath);
+    const QString baud = ini::GetIni(QStringLiteral("BaudRate"), QStringLiteral("BaudRate"), iniPath);
+    const QString panel2 = ctx.form.StatusBar1.panel(2);
+    check("serial-first-start", loaded && fakes.dialogs.shown.empty() && comPort == QLatin1String("2") &&
+                                    baud == QLatin1String("2400") && panel2 == QLatin1String("COM2:2400"),
+          QStringLiteral("loaded %1, ComPort '%2', BaudRate '%3', panel 2 '%4', messages: %5")
+              .arg(loaded).arg(comPort, baud, panel2, messagesOf(fakes.dialogs)));
+    ctx.startup->cmdBttn_Click(0);
+    ctx.channel->sendCmd(QStringLiteral("DRS??"));
+    check("serial-link", ctx.form.StatusBar1.panel(3) == QLatin1String("Connected") && fakes.dialogs.shown.empty() &&
+                             !ctx.ch.ComTimeout && ctx.form.picScope.lines().size() > 100,
+          QStringLiteral("panel 3 '%1', time-out %2, %3 lines, messages: %4")
+              .arg(ctx.form.StatusBar1.panel(3)).arg(ctx.ch.ComTimeout).arg(ctx.form.picScope.lines().size()).arg(messagesOf(fakes.dialogs)));
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +342,7 @@ int main(int argc, char** argv) {
     if (what == QLatin1String("bystanders")) return bystanders();
     if (what == QLatin1String("window")) return window(argc, argv);
     if (what == QLatin1String("storm")) return storm(argc, argv);
-    std::fprintf(stderr, "usage: vm_probe bystanders|window|storm\n");
+    if (what == QLatin1String("serial")) return serial(argc, argv);
+    std::fprintf(stderr, "usage: vm_probe bystanders|window|storm|serial\n");
     return 2;
 }
