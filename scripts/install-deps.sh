@@ -10,6 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream lintian
   python3 python3-xlrd python3-xlwt poppler-utils
+  dbus at-spi2-core python3-dbus python3-pyatspi gir1.2-atspi-2.0
   fonts-liberation2 fonts-dejavu-core
   qemu-system-x86 linux-image-amd64 busybox-static cpio udev
 )

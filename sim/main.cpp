@@ -5,6 +5,8 @@
 // "ok " (or "error "), so a test knows the change is in place.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -54,10 +56,30 @@ bool parseFaultSpec(const QString& spec, Fault& kind, int& count) {
     return true;
 }
 
+// A command as one line of the log: printable ASCII as it is, other bytes (and the
+// backslash) as \xHH, so that a line never breaks and every byte can be read back.
+QByteArray logLine(qint64 ms, const QByteArray& command, bool answered) {
+    QByteArray line = QByteArray::number(ms) + (answered ? "\tanswered\t" : "\tignored\t");
+    for (const char c : command) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\') line += c;
+        else line += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
+    }
+    return line + '\n';
+}
+
 class ControlLines : public QObject {
 public:
     // Exactly one of the transports is given.
     ControlLines(Instrument& instrument, PtyServer* pty, UhidServer* uhid) : instrument_(instrument), pty_(pty), uhid_(uhid) {
+        clock_.start();
+        if (pty_) {
+            connect(pty_, &PtyServer::commandReceived, this, [this](const QByteArray& command, bool answered) {
+                if (!log_.isOpen()) return;
+                log_.write(logLine(clock_.elapsed(), command, answered));
+                log_.flush();  // a reader sees each command as soon as it arrived
+            });
+        }
         // stdin may be a terminal shared with the shell: its flags are put back at the end.
         stdinFlags_ = ::fcntl(STDIN_FILENO, F_GETFL);
         if (stdinFlags_ >= 0) ::fcntl(STDIN_FILENO, F_SETFL, stdinFlags_ | O_NONBLOCK);
@@ -127,6 +149,11 @@ private:
         } else if (word == QLatin1String("model") && !rest.isEmpty() && rest.size() <= 6) {
             instrument_.setModel(rest);
             say(QStringLiteral("ok model %1").arg(rest));
+        } else if (word == QLatin1String("log") && pty_ && !rest.isEmpty()) {
+            log_.close();
+            log_.setFileName(rest);
+            if (log_.open(QIODevice::WriteOnly | QIODevice::Append)) say(QStringLiteral("ok log %1").arg(rest));
+            else say(QStringLiteral("error log %1: %2").arg(rest, log_.errorString()));
         } else if (word == QLatin1String("records") && rest.toInt(&ok) >= 0 && ok && rest.toInt() <= 17000) {
             instrument_.setLoggerRecords(rest.toInt());
             say(QStringLiteral("ok records %1").arg(rest.toInt()));
@@ -141,6 +168,8 @@ private:
     QSocketNotifier* notifier_;
     QByteArray pending_;
     int stdinFlags_ = -1;
+    QFile log_;
+    QElapsedTimer clock_;
 };
 
 }  // namespace
@@ -155,8 +184,8 @@ int main(int argc, char** argv) {
         "Virtual instrument for Rovozo on a pseudo-terminal, or with --uhid as a USB HID\n"
         "device through /dev/uhid. Prints the terminal's (or the hidraw node's) path as the\n"
         "first line, then serves until \"quit\" on stdin or SIGTERM. Control lines on stdin:\n"
-        "fault KIND [COUNT], clear, unplug, plug, hangup and baud N (pty), opens (uhid),\n"
-        "model NAME, records N, quit.\n"
+        "fault KIND [COUNT], clear, unplug, plug, hangup, baud N and log FILE (pty),\n"
+        "opens (uhid), model NAME, records N, quit.\n"
         "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug, twice."));
     parser.addHelpOption();
     parser.addVersionOption();

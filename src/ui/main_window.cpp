@@ -28,6 +28,7 @@
 #include "ui/export_menus.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
+#include "ui/option_accessible.h"
 #include "ui/picture_widget.h"
 #include "ui/status_panel.h"
 
@@ -348,6 +349,7 @@ QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design
     auto* r = new QRadioButton(parent);
     // The model keeps the group exclusive; Qt's own exclusivity would act before it.
     r->setAutoExclusive(false);
+    installOptionButtonAccessibility();
     r->setFocusPolicy(Qt::StrongFocus);
     r->installEventFilter(keyClicker_);
     // A click on the selected button toggles it off here (no auto-exclusion); the model

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -118,6 +119,8 @@ struct UserActionCase {
     std::function<void(MainForm&)> act;
     std::function<bool(MainForm&)> changed;
 };
+// Failure messages name the case.
+void PrintTo(const UserActionCase& c, std::ostream* os) { *os << c.name; }
 
 class UserActionTest : public ::testing::TestWithParam<std::tuple<UserActionCase, const char*>> {};
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "logger/logger_modes.h"
 #include "platform/qt_event_wait.h"
@@ -88,6 +89,8 @@ struct FontCase {
     const char* name;
     QString family;
 };
+// Failure messages name the case.
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
 
 class CaptionFitTest : public ::testing::TestWithParam<FontCase> {
 protected:

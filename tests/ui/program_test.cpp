@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ui/qt_services.h"
 #include "ui/run_options.h"
 #include "ui/view_support.h"
@@ -43,6 +45,8 @@ struct FitCase {
     QStringList texts;
     std::optional<int> room;  // pixels; none: the widest text's own width
 };
+// Failure messages name the case.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 class FittedFontTest : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FittedFontTest, LargestSizeThatFitsButNeverBelowTheFloor) {
     const auto& c = GetParam();

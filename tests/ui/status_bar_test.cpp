@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 
 #include "support/fakes.h"
@@ -87,6 +88,8 @@ struct AccessibleCase {
     std::function<void(StatusBar&, test::FakeServices&, MainWindow&)> change;
     QString expected;
 };
+// Failure messages name the case.
+void PrintTo(const AccessibleCase& c, std::ostream* os) { *os << c.name; }
 
 class StatusAccessibleTest : public StatusBarTest, public ::testing::WithParamInterface<AccessibleCase> {};
 

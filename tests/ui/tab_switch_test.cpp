@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "platform/qt_event_wait.h"
 #include "support/sim_program.h"
@@ -21,6 +22,8 @@ struct SwitchCase {
     std::function<void(MainWindow&)> act;
     int to;
 };
+// Failure messages name the case.
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class TabSwitchTest : public ::testing::TestWithParam<SwitchCase> {};
 
