@@ -78,7 +78,9 @@ void QtBeeper::beep() { QApplication::beep(); }
 void ProcessTerminator::endProgram(int exitStatus) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(exitStatus);
+    // At once: no exit handlers, no teardown of the widgets and Qt's caches from
+    // inside the event handler that ended the program.
+    std::_Exit(exitStatus);
 }
 
 }  // namespace rovozo::ui

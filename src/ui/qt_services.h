@@ -34,7 +34,8 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 
-// Ends the process at once: callers rely on nothing running after it.
+// Ends the process at once (standard output and error flushed, nothing else run):
+// callers rely on nothing running after it.
 class ProcessTerminator : public Terminator {
 public:
     void endProgram(int exitStatus) override;

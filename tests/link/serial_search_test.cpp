@@ -1,6 +1,7 @@
 // Opening ports, the port map, the time-out table and the port search.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "link/ini.h"
@@ -98,6 +99,42 @@ TEST(PortMapTest, PortNumbers) {
         {" 2", std::nullopt}, {"two", std::nullopt}, {"", std::nullopt}};
     for (const auto& [text, n] : cases) EXPECT_EQ(PortMap::portNumber(text), n) << text.toStdString();
 }
+
+// The remembered device keeps its port only while it is there, and is not listed a
+// second time under another name.
+struct RememberCase {
+    const char* name;
+    const char* remembered;  // "present", "gone" or "second-name-of-b"
+    std::vector<QString> expected;  // ports 1.. in order; "R" for the remembered device
+};
+
+class RememberedDevice : public ::testing::TestWithParam<RememberCase> {};
+
+TEST_P(RememberedDevice, KeepsItsPortWhileItIsThere) {
+    const RememberCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString a = dir.path() + "/a", b = dir.path() + "/b", present = dir.path() + "/present";
+    for (const QString& f : {a, b, present}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(b, dir.path() + "/second-name-of-b"));
+    SerialRig rig("2", "9600");
+    rig.fs.serialDevices.devices = {a, b};
+    rig.ctx.link.ComDevice = dir.path() + "/" + c.remembered;
+    std::map<int, QString> expected;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        const QString& e = c.expected[i];
+        expected[static_cast<int>(i) + 1] = e == "R" ? rig.ctx.link.ComDevice : dir.path() + "/" + e;
+    }
+    EXPECT_EQ(rig.ctx.serial->portDevices(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedDevice,
+                         ::testing::Values(RememberCase{"Present", "present", {"a", "R", "b"}},
+                                           RememberCase{"Gone", "gone", {"a", "b"}},
+                                           RememberCase{"AnotherNameOfAListedDevice", "second-name-of-b", {"a", "R"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A port whose device the machine lists: the device the last open opened is known,
 // and the status panel names it.

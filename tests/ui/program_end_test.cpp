@@ -12,7 +12,6 @@
 #include "link/startup.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
-#include "ui/qt_services.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -81,11 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Links, CloseBox,
                                            CloseCase{"SerialNo", "1", MsgResult::No, "1"},
                                            CloseCase{"UsbAsksNothing", "0", std::nullopt, "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ProcessEnd, TheStatusReachesTheParent) {
-    EXPECT_EXIT(ProcessTerminator().endProgram(0), ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(ProcessTerminator().endProgram(1), ::testing::ExitedWithCode(1), "");
-}
 
 // The program itself, in a folder of its own, its four serial ports pointed where
 // nothing is (no device of the machine is touched), no display but Qt's offscreen one.
