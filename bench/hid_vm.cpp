@@ -14,17 +14,15 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <memory>
 
 #include "app/app_context.h"
 #include "link/usb_link.h"
 #include "platform/hidapi_bus.h"
-#include "replies/label_tables.h"
 #include "sim/sim_hid.h"
 #include "support/fakes.h"
+#include "support/sim_program.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -34,14 +32,7 @@ using namespace rovozo;
 constexpr int kWaveformFrame = 290;
 
 struct Rig {
-    explicit Rig(HidBus& bus) : ctx(fs.services(nullptr, &bus)) {
-        ctx.link.ComPort = QStringLiteral("0");
-        ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-        ctx.link.ModelId = QStringLiteral("R7710 ");
-        ctx.ch.RxUpdate = true;
-        ctx.labels->initList();
-        ctx.ch.RxUpdate = false;
-    }
+    explicit Rig(HidBus& bus) : ctx(fs.services(nullptr, &bus)) { test::asAfterUsbStartup(ctx); }
     bool exchanged() const { return ctx.ch.UsbOpen && ctx.ch.RxCnt == kWaveformFrame && fs.dialogs.shown.empty(); }
     test::FakeServices fs;
     AppContext ctx;
@@ -90,13 +81,6 @@ void BM_InProcess(benchmark::State& state) {
     exchanges(state, bus);
 }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_WaitingCpu(benchmark::State& state) {
     test::SimProcess* sim = uhidInstrument();
     if (!sim) {
@@ -110,11 +94,11 @@ void BM_WaitingCpu(benchmark::State& state) {
         state.PauseTiming();
         sim->control(QStringLiteral("fault late"));
         state.ResumeTiming();
-        const double c0 = cpuSeconds();
+        const double c0 = test::processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         rig.ctx.usb->exchange(QStringLiteral("DRS??"));
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cpu += cpuSeconds() - c0;
+        cpu += test::processCpuSeconds() - c0;
         if (!rig.exchanged()) {
             state.SkipWithError("the late answer did not arrive");
             break;

@@ -22,16 +22,22 @@ inline sim::InstrumentOptions fullRangeInstrument(sim::InstrumentOptions o = {})
     return o;
 }
 
+// The settings start-up leaves for a USB link to product 0xE001 of an R7710, with the
+// label tables filled; for any HID bus behind the context.
+inline void asAfterUsbStartup(AppContext& ctx) {
+    ctx.link.ComPort = "0";
+    ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
+    ctx.link.ModelId = "R7710 ";
+    ctx.ch.RxUpdate = true;
+    ctx.labels->initList();
+    ctx.ch.RxUpdate = false;
+}
+
 struct SimulatedProgram {
     explicit SimulatedProgram(sim::InstrumentOptions instrument = fullRangeInstrument(), EventWait* wait = nullptr)
         : bus(instrument), ctx(services(wait)) {
-        ctx.link.ComPort = "0";
-        ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-        ctx.link.ModelId = "R7710 ";
+        asAfterUsbStartup(ctx);
         ctx.link.ProgramFolder = folder.path();
-        ctx.ch.RxUpdate = true;
-        ctx.labels->initList();
-        ctx.ch.RxUpdate = false;
     }
     // Presses "L I N K"; true when the device is open afterwards.
     bool link() {

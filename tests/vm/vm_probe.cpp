@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -37,10 +36,10 @@
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/timer_binding.h"
-#include "replies/label_tables.h"
 #include "sim/uhid_device.h"
 #include "support/fakes.h"
 #include "support/sim_process.h"
+#include "support/sim_program.h"
 #include "ui/main_window.h"
 
 using namespace rovozo;
@@ -71,13 +70,6 @@ QString messagesOf(const test::FakeDialogs& d) {
     return out.join(QStringLiteral("; "));
 }
 
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 // Runs the event loop, sleeping between events, until `done` holds (looked at every
 // 20 ms) or `limitMs` passes; false on the limit.
 bool runUntil(const std::function<bool()>& done, int limitMs) {
@@ -90,6 +82,30 @@ bool runUntil(const std::function<bool()>& done, int limitMs) {
     loop.exec();
     return done();
 }
+
+// The program as it runs on this machine: the real event loop, serial ports and HID
+// bus, with recording stand-ins only for the beep and the message boxes (which would
+// wait for a click), in a fresh program folder.
+struct RealProgram {
+    RealProgram() : ctx(services()) { ctx.link.ProgramFolder = folder.path(); }
+    QString iniValue(const QString& key) const {
+        return ini::GetIni(key, key, folder.path() + QStringLiteral("/rovozo.ini"));
+    }
+    QTemporaryDir folder;
+    test::FakeServices fakes;
+    QtEventWait wait;
+    QtSerialPort serial;
+    HidapiBus bus;
+    AppContext ctx;
+    TimerBinding answerTimer{ctx.form.tmrCom};
+
+private:
+    Services services() {
+        Services svc = fakes.services(&serial, &bus);
+        svc.wait = &wait;
+        return svc;
+    }
+};
 
 // --- bystanders -------------------------------------------------------------------
 
@@ -154,23 +170,16 @@ int bystanders() {
 
 int window(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTemporaryDir folder;
     test::SimProcess sim;
-    if (!folder.isValid() || !sim.start({QStringLiteral("--uhid"), QStringLiteral("--product-id"), QStringLiteral("E003"),
-                                         QStringLiteral("--samples"), QStringLiteral("full")})) {
+    if (!sim.start({QStringLiteral("--uhid"), QStringLiteral("--product-id"), QStringLiteral("E003"),
+                    QStringLiteral("--samples"), QStringLiteral("full")})) {
         check("window-sim", false, QStringLiteral("the virtual instrument did not come up on /dev/uhid"));
         return 1;
     }
-    test::FakeServices fakes;
-    QtEventWait wait;
-    QtSerialPort serial;
-    HidapiBus bus;
-    Services svc = fakes.services(&serial, &bus);
-    svc.wait = &wait;
-    AppContext ctx(svc);
-    ctx.link.ProgramFolder = folder.path();
+    RealProgram program;
+    test::FakeServices& fakes = program.fakes;
+    AppContext& ctx = program.ctx;
     TimerBinding intervalTimer(ctx.form.tmrInt);
-    TimerBinding answerTimer(ctx.form.tmrCom);
     ui::MainWindow w(ctx);
     w.show();
     int ticks = 0;
@@ -183,11 +192,10 @@ int window(int argc, char** argv) {
     auto clickLink = [&] { QTest::mouseClick(qobject_cast<QPushButton*>(w.widgetOf(ctx.form.cmdBttn[0])), Qt::LeftButton); };
 
     // First start without an INI file: the search finds product 0xE003 and keeps it.
-    const QString iniPath = folder.path() + QStringLiteral("/rovozo.ini");
     const bool loaded = ctx.startup->Form_Load();
-    const QString productId = ini::GetIni(QStringLiteral("ProductId"), QStringLiteral("ProductId"), iniPath);
-    const QString comPort = ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath);
-    const QString model = ini::GetIni(QStringLiteral("System ID"), QStringLiteral("System ID"), iniPath);
+    const QString productId = program.iniValue(QStringLiteral("ProductId"));
+    const QString comPort = program.iniValue(QStringLiteral("ComPort"));
+    const QString model = program.iniValue(QStringLiteral("System ID"));
     check("window-first-start", loaded && fakes.dialogs.shown.empty() && productId == QLatin1String("-8189") &&
                                     comPort == QLatin1String("0") && model.trimmed() == QLatin1String("R7710"),
           QStringLiteral("loaded %1, ProductId '%2', ComPort '%3', model '%4', messages: %5")
@@ -219,9 +227,9 @@ int window(int argc, char** argv) {
     check("window-unplug-beep", fakes.beeper.count == beepsBefore + 1,
           QStringLiteral("%1 beeps").arg(fakes.beeper.count - beepsBefore));
     // Nothing runs on after the loss: a second of the event loop costs next to no CPU.
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = test::processCpuSeconds();
     runUntil([] { return false; }, 1000);
-    const double idleCpu = cpuSeconds() - cpu0;
+    const double idleCpu = test::processCpuSeconds() - cpu0;
     check("window-unplug-idle", idleCpu < 0.3, QStringLiteral("%1 s of CPU in 1 s").arg(idleCpu));
 
     // Plugged in again: "L I N K" links and sampling draws again.
@@ -257,12 +265,7 @@ int storm(int argc, char** argv) {
     test::FakeServices fakes;
     HidapiBus bus;
     AppContext ctx(fakes.services(nullptr, &bus));
-    ctx.link.ComPort = QStringLiteral("0");
-    ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
-    ctx.link.ModelId = QStringLiteral("R7710 ");
-    ctx.ch.RxUpdate = true;
-    ctx.labels->initList();
-    ctx.ch.RxUpdate = false;
+    test::asAfterUsbStartup(ctx);
 
     // Every millisecond, and no system call restarts by itself.
     struct sigaction sa {};
@@ -305,22 +308,14 @@ int storm(int argc, char** argv) {
 
 int serial(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    test::FakeServices fakes;
-    QtEventWait wait;
-    QtSerialPort port;
-    HidapiBus bus;
-    Services svc = fakes.services(&port, &bus);
-    svc.wait = &wait;
-    AppContext ctx(svc);
-    ctx.link.ProgramFolder = folder.path();
-    TimerBinding answerTimer(ctx.form.tmrCom);
-    const QString iniPath = folder.path() + QStringLiteral("/rovozo.ini");
+    RealProgram program;
+    test::FakeServices& fakes = program.fakes;
+    AppContext& ctx = program.ctx;
     // The instrument answers only at 2400 baud, which the guest's driver has to set on
     // the UART for QEMU to pass it on to the instrument's terminal.
     const bool loaded = ctx.startup->Form_Load();
-    const QString comPort = ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath);
-    const QString baud = ini::GetIni(QStringLiteral("BaudRate"), QStringLiteral("BaudRate"), iniPath);
+    const QString comPort = program.iniValue(QStringLiteral("ComPort"));
+    const QString baud = program.iniValue(QStringLiteral("BaudRate"));
     const QString panel2 = ctx.form.StatusBar1.panel(2);
     check("serial-first-start", loaded && fakes.dialogs.shown.empty() && comPort == QLatin1String("2") &&
                                     baud == QLatin1String("2400") && panel2 == QLatin1String("COM2:2400"),
