@@ -147,7 +147,9 @@ CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
 void fitCaption(QWidget* w, const QFont& base) {
     const CaptionSpace c = captionSpace(w, base);
     const QFont f = c.texts.isEmpty() ? base : fittedFont(base, c.texts, c.room, c.flags);
-    if (f != w->font()) w->setFont(f);
+    // Set even when equal to what the widget inherits, so a parent's shrunk caption font
+    // never passes on to it.
+    if (f != w->font() || !w->testAttribute(Qt::WA_SetFont)) w->setFont(f);
 }
 
 }  // namespace rovozo::ui

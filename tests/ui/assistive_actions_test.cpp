@@ -193,5 +193,16 @@ TEST(AssistiveRefusalTest, DisabledTextBoxKeepsTheProgramsText) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(w.widget(w.f().txtSTime))->text(), "0.5");
 }
 
+// The trend progress shows the program's count; a value set from outside changes neither.
+TEST(AssistiveRefusalTest, ProgressBarKeepsTheProgramsValue) {
+    Linked w;
+    ASSERT_TRUE(w.linked);
+    w.f().barTrd.setValue(7);
+    QWidget* bar = w.widget(w.f().barTrd);
+    setValue(bar, 50);
+    EXPECT_EQ(w.f().barTrd.value(), 7);
+    EXPECT_EQ(accessible(bar)->valueInterface()->currentValue().toInt(), 7);
+}
+
 }  // namespace
 }  // namespace rovozo::ui
