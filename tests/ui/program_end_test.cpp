@@ -12,6 +12,7 @@
 #include "link/startup.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
+#include "ui/status_panel.h"
 
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -57,7 +58,12 @@ TEST_P(CloseBox, AsksToSaveASerialLinkThenEnds) {
     MainWindow window(ctx);
     ASSERT_TRUE(ctx.startup->Form_Load());
     window.show();
-    if (*c.comPort != '0') ctx.link.ComPort = "3";  // as after a search that found the instrument there
+    if (*c.comPort != '0') {
+        // Where the user sees the port, the device behind it.
+        EXPECT_EQ(window.statusPanel(2)->text(), "COM1:9600");
+        EXPECT_EQ(window.statusPanel(2)->toolTip(), "/dev/ttyS0");
+        ctx.link.ComPort = "3";  // as after a search that found the instrument there
+    }
     if (c.answer) fakes.dialogs.answers = {*c.answer};
 
     EXPECT_TRUE(window.close());
