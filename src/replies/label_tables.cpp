@@ -1,7 +1,7 @@
 #include "replies/label_tables.h"
 
 #include "app/app_context.h"
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
 
 namespace rovozo {
 

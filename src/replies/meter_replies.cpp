@@ -3,7 +3,7 @@
 #include "logger/log_frames.h"
 #include "logger/trend_plot.h"
 #include "replies/reply_interpreter.h"
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
 
 namespace rovozo {
 

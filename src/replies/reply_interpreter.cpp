@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "app/app_context.h"
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
 
 namespace rovozo {
 

@@ -6,7 +6,7 @@
 #include "logger/trend_plot.h"
 #include "logger/logger_modes.h"
 #include "replies/reply_interpreter.h"
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
 #include "scope/main_window_logic.h"
 
 namespace rovozo {

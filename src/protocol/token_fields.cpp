@@ -1,29 +1,10 @@
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
+
+#include <algorithm>
+
+#include "protocol/hex.h"
 
 namespace rovozo::tokens {
-
-namespace {
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
-}
-
-std::optional<int> tryHex(QStringView text) {
-    if (text.isEmpty() || text.size() > 2) return std::nullopt;
-    int value = 0;
-    for (QChar c : text) {
-        const int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
-        value = value * 16 + d;
-    }
-    return value;
-}
-
-}  // namespace
 
 QStringView field(QStringView token, int first, int length) {
     const qsizetype start = first - 1;
@@ -39,7 +20,7 @@ QStringView trimBlanks(QStringView text) {
 }
 
 int hexValue(QStringView text) {
-    if (auto v = tryHex(text)) return *v;
+    if (auto v = protocol::hexByte(text)) return *v;
     throw TokenError("not a hexadecimal code");
 }
 

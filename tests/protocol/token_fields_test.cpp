@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "logger/trend_plot.h"
-#include "replies/token_fields.h"
+#include "protocol/token_fields.h"
 
 using namespace rovozo;
 using namespace rovozo::tokens;
@@ -71,14 +70,6 @@ TEST(TokenDigit, ExactlyOneDecimalDigit) {
     EXPECT_EQ(digit(QStringLiteral("9")), 9);
     for (const QString& bad : {QString(), QStringLiteral(" "), QStringLiteral("a"), QStringLiteral("12"), Etx})
         EXPECT_THROW(digit(bad), TokenError) << bad.toStdString();
-}
-
-TEST(TrendEntry, HexTextOrNeverWritten) {
-    const std::pair<QString, std::optional<int>> cases[] = {
-        {"", 0},           {"&H2A", 42},        {"&h2a", 42},         {"&H5", 5},
-        {"&H", std::nullopt}, {"&HZZ", std::nullopt}, {"&H2" + Etx, std::nullopt},
-        {"42", std::nullopt}, {"&H123", std::nullopt}, {"&H 5", std::nullopt}};
-    for (const auto& [entry, value] : cases) EXPECT_EQ(TrendPlot::entryValue(entry), value) << entry.toStdString();
 }
 
 TEST(TrimBlanks, OnlySpacesAtBothEnds) {
