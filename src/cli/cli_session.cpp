@@ -47,7 +47,11 @@
 #include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
 #include "platform/xls_writer.h"
+#include "protocol/frame.h"
+#include "protocol/logger_block.h"
 #include "protocol/reading_value.h"
+#include "protocol/trend_point.h"
+#include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
 #include "scope/waveform_csv.h"
 #include "scope/wfm_file.h"
@@ -74,10 +78,11 @@ enum class Answer {
 // A check of the answer frame in RxBuf/RxCnt.
 using Check = std::function<bool(const ChannelState&)>;
 
-QString frameKey(const ChannelState& ch) {
-    if (ch.RxCnt < 5) return {};
-    return QString::fromLatin1(reinterpret_cast<const char*>(ch.RxBuf.data() + 1), 3);
+std::span<const std::uint8_t> frameOf(const ChannelState& ch) {
+    return {ch.RxBuf.data(), static_cast<std::size_t>(std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize))};
 }
+
+QString frameKey(const ChannelState& ch) { return protocol::frameKey(frameOf(ch)); }
 
 Check keyed(const char* key) {
     return [key](const ChannelState& ch) { return frameKey(ch) == QLatin1String(key); };
@@ -97,16 +102,11 @@ bool hasToken(const QStringList& tokens, QLatin1String key, int length) {
                        [&](const QString& t) { return t.startsWith(key) && t.size() >= length; });
 }
 
+protocol::LoggerBlock loggerBlock(const ChannelState& ch) { return protocol::parseLoggerBlock(frameOf(ch)); }
+
 // A logger block holds whole 24-character records; one that lost bytes does not.
 bool wholeLoggerBlock(const ChannelState& ch) {
-    const int field = ch.RxCnt - 6;  // STX, "lgd", one unused byte ... ETX
-    return frameKey(ch) == QLatin1String("lgd") && field >= 0 && field % LogFrames::RecordLength == 0;
-}
-
-// The records a block that lost fewer than 24 bytes held.
-int recordsIn(const ChannelState& ch) {
-    const int field = std::max(0, ch.RxCnt - 6);
-    return (field + LogFrames::RecordLength - 1) / LogFrames::RecordLength;
+    return frameKey(ch) == QLatin1String("lgd") && loggerBlock(ch).whole;
 }
 
 std::optional<long long> recordNumber(const QString& text) {
@@ -460,7 +460,7 @@ private:
             !sink.open(opt_.out, Output::Mode::Stream, csv ? wfmcsv::headerLine().toUtf8() + '\n' : QByteArray()))
             return writeFailed(sink);
         const Check whole = [](const ChannelState& ch) {
-            return frameKey(ch) == QLatin1String("drs") && ch.RxCnt == wfm::RecordSize + 1;
+            return frameKey(ch) == QLatin1String("drs") && ch.RxCnt == protocol::WaveformRecord::FrameLength;
         };
         int written = 0, skippedCount = 0;
         for (int r = 0; r < count; ++r) {
@@ -571,7 +571,7 @@ private:
             a = ask(QStringLiteral("DPC03"), wholeLoggerBlock, false);
             if (a == Answer::Damaged) {
                 ++skippedBlocks;
-                estimate += recordsIn(ctx_->ch);
+                estimate += loggerBlock(ctx_->ch).heldRecords;  // a block that lost fewer than 24 bytes
                 skipped(QStringLiteral("a logger block after %1 records").arg(records), QStringLiteral("DPC03"));
                 continue;
             }
@@ -591,8 +591,8 @@ private:
             // numbers do not tell, a damaged block counts the records it held. The end
             // record's number need not follow on.
             auto numberAt = [&](int row) {
-                return grid.textMatrix(row, 1).trimmed() == LogFrames::EndMarker ? std::nullopt
-                                                                                   : recordNumber(grid.textMatrix(row, 0));
+                return grid.textMatrix(row, 1).trimmed() == protocol::LoggerEndMarker ? std::nullopt
+                                                                                        : recordNumber(grid.textMatrix(row, 0));
             };
             const auto first = numberAt(before);
             if (lastNumber && first && *first > *lastNumber) missing += *first - *lastNumber - 1;
@@ -773,7 +773,7 @@ private:
     int points() const {
         int n = 0;
         for (const QString& e : ctx_->log.TrendBuf)
-            if (!e.isEmpty() && TrendPlot::entryValue(e)) ++n;
+            if (!e.isEmpty() && protocol::trendEntryValue(e)) ++n;
         return n;
     }
 

@@ -2,6 +2,8 @@
 
 #include <QTime>
 
+#include "protocol/hex.h"
+
 namespace rovozo::cli {
 
 namespace {
@@ -62,7 +64,7 @@ QString FrameLog::printable(const QByteArray& bytes) {
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && u < 0x7F && u != '[') s += QLatin1Char(c);
-        else s += QStringLiteral("[%1]").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else s += QLatin1Char('[') + protocol::hexDigits(u, 2) + QLatin1Char(']');
     }
     return s;
 }

@@ -1,16 +1,11 @@
 #include "logger/log_frames.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
-#include "platform/codepage.h"
+#include "protocol/logger_block.h"
 
 namespace rovozo {
-
-namespace {
-
-constexpr std::uint8_t Etx = 3;
-constexpr int DataStart = 5;  // STX, "lgd", one unused character
-
-}  // namespace
 
 const std::array<QString, 4>& LogFrames::headings() {
     static const std::array<QString, 4> h = {QStringLiteral("  R/No"), QStringLiteral("Time"),
@@ -20,26 +15,6 @@ const std::array<QString, 4>& LogFrames::headings() {
 
 LogFrames::LogFrames(AppContext& ctx) : ctx_(ctx) {
     ctx_.form.grdLog.onClick = [this] { ctx_.beep(); };
-}
-
-QString LogFrames::remarkFor(std::uint8_t pos22, std::uint8_t pos23) {
-    switch (pos23) {
-    case 0x20:
-        switch (pos22) {
-        case 0x25: return QStringLiteral("Dty");
-        case 0x53: return QStringLiteral("P/W");
-        case 0x6B: return QStringLiteral("OHM or BZ");
-        case 0x9C: return QStringLiteral("RPM");
-        default: return QStringLiteral("Check!!");
-        }
-    case 0x53: return QStringLiteral("P/W");
-    case 0x56: return QStringLiteral("DCV or ACV");
-    case 0x7A: return QStringLiteral("FRQ (Hz)");
-    case 0x8C: return QStringLiteral("OHM or BZ");
-    case 0x95: return QStringLiteral("DCV");
-    case 0x96: return QStringLiteral("ACV");
-    default: return QStringLiteral("Check!!");
-    }
 }
 
 void LogFrames::writeHeadings() {
@@ -104,26 +79,21 @@ void LogFrames::writeMarker(const QString& text, const QString& remark) {
 void LogFrames::dspLog() {
     const ChannelState& ch = ctx_.ch;
     // The router hands over complete frames, but RxCnt is read defensively: never
-    // past the buffer, and an ETX-less tail still yields only whole records.
-    int count = ch.RxCnt;
-    if (count > ChannelState::RxBufSize) count = ChannelState::RxBufSize;
-    int end = count;  // one past the data field
-    if (end > 0 && ch.RxBuf[end - 1] == Etx) --end;
-    if (end <= DataStart) return;
-    const int records = (end - DataStart) / RecordLength;
+    // past the buffer.
+    const int count = std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize);
+    const protocol::LoggerBlock block =
+        protocol::parseLoggerBlock(std::span<const std::uint8_t>(ch.RxBuf.data(), static_cast<std::size_t>(count)));
 
     bool grown = false;
-    for (int i = 0; i < records; ++i) {
-        const std::uint8_t* rec = ch.RxBuf.data() + DataStart + i * RecordLength;
-        const QString time = codepage::decode(rec + 6, 8);
-        const bool endRecord = time.trimmed() == EndMarker;
-        const int r = placeRow(codepage::decode(rec, 5), time, codepage::decode(rec + 15, 8), !endRecord, grown);
+    for (const protocol::LoggerRecord& record : block.records) {
+        const bool endRecord = record.isEnd();
+        const int r = placeRow(record.number, record.time, record.reading, !endRecord, grown);
         if (r < 0) break;  // the grid is full
         if (endRecord) {
             markEnd();
             break;
         }
-        ctx_.form.grdLog.setTextMatrix(r, 3, remarkFor(rec[21], rec[22]));
+        ctx_.form.grdLog.setTextMatrix(r, 3, record.remark());
     }
     // One repaint per block: the view shows the block's last state either way, and a
     // repaint per row would make a long recall quadratic in a view that redraws all.

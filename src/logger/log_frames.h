@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 
 namespace rovozo {
 
@@ -14,10 +13,6 @@ class AppContext;
 
 class LogFrames {
 public:
-    // One record of a block: number, blank, time, blank, reading, blank.
-    static constexpr int RecordLength = 24;
-    // The end-of-data marker in the time field, compared with blanks trimmed.
-    static inline const QString EndMarker = QStringLiteral("--EOD---");
     // LogRow is 16-bit; no row at or beyond this one is ever written, so LogRow and
     // the grid's row count (LogRow + 3) stay below 32 768.
     static constexpr int RowLimit = 32760;
@@ -26,11 +21,11 @@ public:
 
     explicit LogFrames(AppContext& ctx);
 
-    // Appends the records of the "lgd" frame in ctx.ch.RxBuf/RxCnt to the grid by the
-    // row rule, each with its remark. Whole 24-character records only: a short
-    // trailing part is dropped. The end record is written without a remark and ends
-    // the block (LogEnd, cmdLoad(1) enabled, a beep); so does a full grid. Never
-    // sends, never throws on frame content.
+    // Appends the records of the "lgd" frame in ctx.ch.RxBuf/RxCnt (as protocol/
+    // logger_block reads them) to the grid by the row rule, each with its remark. Whole
+    // 24-character records only: a short trailing part is dropped. The end record is
+    // written without a remark and ends the block (LogEnd, cmdLoad(1) enabled, a beep);
+    // so does a full grid. Never sends, never throws on frame content.
     void dspLog();
 
     // The row rule: writes the three texts into columns 0..2 of row LogRow (row 1 when
@@ -47,10 +42,6 @@ public:
 
     // Writes the headings into row 0.
     void writeHeadings();
-
-    // The remark for a reading by its last (pos23) and next-to-last (pos22) bytes.
-    // A blank last byte with an unlisted next-to-last byte gives "Check!!".
-    static QString remarkFor(std::uint8_t pos22, std::uint8_t pos23);
 
 private:
     // Row LogRow as a valid data row (never the heading row).

@@ -8,6 +8,8 @@
 #include "logger/logger_modes.h"
 #include "logger/sampling.h"
 #include "logger/trend_plot.h"
+#include "protocol/hex.h"
+#include "protocol/logger_block.h"
 
 namespace rovozo {
 
@@ -109,7 +111,7 @@ void LoggerControl::recall() {
     // The grid's row limit ends a transfer as the end record does, but not its data.
     const int last = ctx_.log.LogRow - 1;
     if (end == RecallEnd::EndOfData && last >= 1 &&
-        ctx_.form.grdLog.textMatrix(last, 1).trimmed() != LogFrames::EndMarker)
+        ctx_.form.grdLog.textMatrix(last, 1).trimmed() != protocol::LoggerEndMarker)
         end = RecallEnd::GridFull;
     lastRecall_.end = end;
     lastRecall_.records = std::max(0, last);
@@ -193,7 +195,7 @@ void LoggerControl::cmdLog_Click(int index) {
             return;
         }
         const int span = std::clamp(ctx_.log.SpanIdx, 0, 11);
-        cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + QString::number(span, 16).toUpper();
+        cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + protocol::hexDigits(span, 1);
     } else {
         return;  // the button is only shown in those two modes
     }

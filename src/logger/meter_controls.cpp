@@ -6,16 +6,9 @@
 #include "link/command_channel.h"
 #include "logger/logger_modes.h"
 #include "logger/trend_plot.h"
+#include "protocol/hex.h"
 
 namespace rovozo {
-
-namespace {
-
-QString hexDigits(int v, int width) {
-    return QStringLiteral("%1").arg(v, width, 16, QLatin1Char('0')).toUpper();
-}
-
-}  // namespace
 
 MeterControls::MeterControls(AppContext& ctx) : ctx_(ctx) {
     MainForm& f = ctx_.form;
@@ -119,7 +112,7 @@ void MeterControls::chkMld_Click() {
     if (!ticked) return;
     // A typed page beyond the instrument's pages is sent as the nearest one.
     const int page = std::clamp(pageNumber(), 0, LastPage);
-    ctx_.channel->transKcmd(QStringLiteral("MEM") + hexDigits(page, 2));
+    ctx_.channel->transKcmd(QStringLiteral("MEM") + protocol::hexDigits(page, 2));
 }
 
 void MeterControls::madUD_Click(int index) {
@@ -127,7 +120,7 @@ void MeterControls::madUD_Click(int index) {
     if (index != 0 && index != 1) return;
     const int page = std::clamp(pageNumber() + (index == 0 ? -1 : 1), 0, LastPage);
     f.txtMad.setText(QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0')));
-    if (f.chkMld.value() == 1) ctx_.channel->transKcmd(QStringLiteral("MEM0") + hexDigits(page, 1));
+    if (f.chkMld.value() == 1) ctx_.channel->transKcmd(QStringLiteral("MEM0") + protocol::hexDigits(page, 1));
 }
 
 }  // namespace rovozo

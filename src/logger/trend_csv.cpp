@@ -4,6 +4,7 @@
 #include "app/state.h"
 #include "logger/trend_plot.h"
 #include "protocol/reading_value.h"
+#include "protocol/trend_point.h"
 
 namespace rovozo {
 
@@ -15,7 +16,7 @@ QByteArray trendCsv(const MainForm& f, const LoggerState& log) {
     const bool oneUnit = offset.unit.isEmpty() || perDiv.unit.isEmpty() || offset.unit == perDiv.unit;
     const QString unit = perDiv.unit.isEmpty() ? offset.unit : perDiv.unit;
     for (int i = 0; i < TrendPlot::Points; ++i) {
-        const auto v = TrendPlot::entryValue(log.TrendBuf[static_cast<size_t>(i)]);
+        const auto v = protocol::trendEntryValue(log.TrendBuf[static_cast<size_t>(i)]);
         std::optional<double> value;
         // The reference line (value 85) is the offset; 20 steps make a division.
         if (v && offset.number && perDiv.number && oneUnit) value = *offset.number + (85 - *v) / 20.0 * *perDiv.number;

@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
+#include "protocol/trend_point.h"
 
 namespace rovozo {
 
@@ -40,28 +41,10 @@ void TrendPlot::drawFrame() {
         p.addFixedLine(left, y, right, y, FrameColor, PictureSurface::Style::Dot);
 }
 
-std::optional<int> TrendPlot::entryValue(const QString& entry) {
-    if (entry.isEmpty()) return 0;
-    if (entry.size() < 3 || entry.size() > 4) return std::nullopt;
-    if (entry[0] != QLatin1Char('&') || entry[1].toUpper() != QLatin1Char('H')) return std::nullopt;
-    int v = 0;
-    for (qsizetype k = 2; k < entry.size(); ++k) {
-        const char16_t c = entry[k].unicode();
-        int d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else return std::nullopt;
-        v = v * 16 + d;
-    }
-    return v;
-}
-
 QString TrendPlot::normalizedEntry(const QString& entry) {
     if (entry.isEmpty()) return entry;
-    auto v = entryValue(entry);
-    if (!v) return entry;
-    return QStringLiteral("&H%1").arg(*v, 2, 16, QLatin1Char('0')).toUpper();
+    const auto v = protocol::trendEntryValue(entry);
+    return v ? protocol::trendEntry(*v) : entry;
 }
 
 void TrendPlot::restart() {
@@ -73,8 +56,8 @@ void TrendPlot::restart() {
 bool TrendPlot::drawSegment(int index) {
     if (index < 1 || index > LastPoint) return false;
     const auto& buf = ctx_.log.TrendBuf;
-    auto from = entryValue(buf[index - 1]);
-    auto to = entryValue(buf[index]);
+    auto from = protocol::trendEntryValue(buf[index - 1]);
+    auto to = protocol::trendEntryValue(buf[index]);
     if (!from || !to) return false;
     ctx_.form.picTrd.line(pointX(index - 1), pointY(*from), pointX(index), pointY(*to), colors::Red);
     return true;
@@ -84,7 +67,7 @@ bool TrendPlot::drawPoint(int index, const QString& valueText) {
     if (index < 0 || index > LastPoint) return false;
     ctx_.log.TrendBuf[index] = valueText;
     ctx_.form.barTrd.setValue(index);
-    if (index == 0) return entryValue(valueText).has_value();
+    if (index == 0) return protocol::trendEntryValue(valueText).has_value();
     const bool drawn = drawSegment(index);
     ctx_.form.picTrd.refresh();
     return drawn;
@@ -120,7 +103,7 @@ bool TrendPlot::saveTrd() {
         const QString& e = ctx_.log.TrendBuf[i];
         // The format has only values and empty lines; an entry that is not a value
         // could never be drawn, so it is written as never received.
-        line(entryValue(e) ? normalizedEntry(e) : QString());
+        line(protocol::trendEntryValue(e) ? normalizedEntry(e) : QString());
     }
 
     QSaveFile file(path);
@@ -173,7 +156,7 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
     std::array<QString, Points> entries;
     for (int i = 0; i < Points; ++i) {
         const QString e = lines[3 + i].trimmed();
-        if (!entryValue(e))
+        if (!protocol::trendEntryValue(e))
             return fail(QStringLiteral("%1 is not a trend file: line %2 is not a trend value")
                             .arg(path).arg(4 + i));
         entries[i] = normalizedEntry(e);

@@ -1,11 +1,10 @@
 #pragma once
 // The trend plot (form.picTrd, form.barTrd, form.vdtrd) and the ".trd" file.
 // TrendBuf (ctx.log) holds each point as text: "&H" and two hex digits, or empty for
-// a point never received (drawn as 0). Point i with value v sits at
+// a point never received (drawn as 0); protocol/trend_point reads its values. Point i with value v sits at
 // x = 750 + 30*i, y = 30*v - 1260 twips.
 #include <QString>
 
-#include <optional>
 
 namespace rovozo {
 
@@ -44,9 +43,6 @@ public:
     // changes nothing and returns false with the reason in *error.
     bool loadTrd(const QString& path, QString* error = nullptr);
 
-    // The value an entry denotes: empty gives 0, "&H" with one or two hex digits
-    // (either case) its number, anything else nothing.
-    static std::optional<int> entryValue(const QString& entry);
     // An entry in the stored form: "&H" + two upper-case hex digits, "" for empty,
     // anything that is not a value unchanged.
     static QString normalizedEntry(const QString& entry);

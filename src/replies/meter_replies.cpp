@@ -2,8 +2,10 @@
 #include "app/app_context.h"
 #include "logger/log_frames.h"
 #include "logger/trend_plot.h"
-#include "replies/reply_interpreter.h"
+#include "protocol/logger_block.h"
 #include "protocol/token_fields.h"
+#include "protocol/trend_point.h"
+#include "replies/reply_interpreter.h"
 
 namespace rovozo {
 
@@ -96,13 +98,13 @@ void ReplyInterpreter::loggedReading(QStringView token) {
 }
 
 void ReplyInterpreter::trendPoint(QStringView token) {
-    const int i = tokens::number(field(token, 5, 3));
+    const protocol::TrendPoint point = protocol::trendPoint(token);
+    const int i = point.index;
     ctx_.rep.TrendIdx = i;
     ctx_.form.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
     // Stored as sent; a segment that cannot be drawn fails the token, so a plot with
     // a bad point is never saved as complete.
-    if (!ctx_.trend->drawPoint(i, QStringLiteral("&H") + field(token, 9, 2).toString()) && i != 0)
-        throw tokens::TokenError("trend value is not hexadecimal");
+    if (!ctx_.trend->drawPoint(i, point.entry) && i != 0) throw tokens::TokenError("trend value is not hexadecimal");
     if (i == LastTrendPoint) ctx_.trend->saveTrd();
 }
 
@@ -136,7 +138,7 @@ void ReplyInterpreter::status(int code) {
     auto& log = ctx_.log;
     if (!(code & 0x10)) {
         if (f.chkLog1.caption() == QLatin1String("Stop")) {
-            ctx_.logFrames->writeMarker(LogFrames::EndMarker);
+            ctx_.logFrames->writeMarker(protocol::LoggerEndMarker);
             if (log.LogEnd) f.cmdLoad[1].setEnabled(true);
             log.LogEnd = true;
             ctx_.beep();

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "logger_fixture.h"
+#include "protocol/trend_point.h"
 #include "replies/reply_interpreter.h"
 
 using namespace rovozo;
@@ -109,7 +110,7 @@ TEST_F(TrendTest, EntryValuesAndStoredForm) {
     for (const Case& c : {Case{"&H52", 0x52, "&H52"}, Case{"&hff", 255, "&HFF"}, Case{"&H5", 5, "&H05"},
                           Case{"", 0, ""}, Case{"&H", std::nullopt, "&H"}, Case{"H52", std::nullopt, "H52"},
                           Case{"&H 5", std::nullopt, "&H 5"}}) {
-        EXPECT_EQ(TrendPlot::entryValue(c.entry), c.value) << c.entry;
+        EXPECT_EQ(protocol::trendEntryValue(QString::fromLatin1(c.entry)), c.value) << c.entry;
         EXPECT_EQ(TrendPlot::normalizedEntry(c.entry), c.stored) << c.entry;
     }
 }
