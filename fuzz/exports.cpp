@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/surface_svg.h"
+#include "protocol/waveform_record.h"
 #include "scope/measurements.h"
 #include "scope/scope_measurements.h"
 #include "scope/waveform_csv.h"
@@ -42,13 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The meter text and whatever follows the record, as the instrument's characters.
     SvgLabel meter;
-    meter.text = codepage::decode(record.data() + 279, 10);
+    const protocol::WaveformRecord view(record.data());
+    meter.text = view.meterText();
     if (size > record.size()) meter.text += codepage::decode(data + record.size(), size - record.size());
     meter.text += QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     labels.push_back(meter);
+    const auto a = view.samples(0), b = view.samples(1);
     for (int k = 1; k < measure::Points; ++k)
-        s.line(k, record[29 + k - 1], k + 1, record[29 + k], record[154 + k],
-               (record[k] & 1) ? PictureSurface::Style::Dot : PictureSurface::Style::Solid);
+        s.line(k, a[k - 1], k + 1, a[k], b[k], (record[k] & 1) ? PictureSurface::Style::Dot : PictureSurface::Style::Solid);
 
     QXmlStreamReader xml(surfaceSvg(s, labels));
     int lines = 0, texts = 0;

@@ -64,7 +64,6 @@ struct ReplyState {
 
 // The waveform record cache and save request.
 struct ScopeState {
-    static constexpr int RecordSize = 289;
     std::array<QString, 10> WfmHdr;  // dfn vda vdb hdv vpa vpb trg tlv hpo flag
     bool WfmSavePending = false;
 };

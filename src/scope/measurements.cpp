@@ -13,22 +13,10 @@ constexpr std::array<double, 21> kSeconds = {1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e
                                              0.2e-3, 0.5e-3, 1e-3, 2e-3, 5e-3, 10e-3, 20e-3,
                                              50e-3, 0.1, 0.2, 0.5, 1, 2, 5};
 
-constexpr int kHeaderDfn = 7, kHeaderVda = 9, kHeaderHdv = 13, kHeaderVpa = 15;  // offsets
-constexpr int kSamplesA = 29, kSamplesB = 154;
-constexpr int kSuppressed = 240;
+using protocol::WaveformRecord;
+using Code = WaveformRecord::Code;
 
-std::optional<int> hexCode(const std::uint8_t* p) {
-    int value = 0;
-    for (int i = 0; i < 2; ++i) {
-        int c = p[i], d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return std::nullopt;
-        value = value * 16 + d;
-    }
-    return value;
-}
+constexpr int kSuppressed = 240;
 
 template <size_t N>
 std::optional<double> at(const std::array<double, N>& table, int code) {
@@ -65,15 +53,16 @@ std::optional<double> voltsPerDivision(int code) { return at(kVolts, code); }
 std::optional<double> ohmsPerDivision(int code) { return at(kOhms, code); }
 std::optional<double> secondsPerDivision(int code) { return at(kSeconds, code); }
 
-RecordScales scalesOf(const std::uint8_t* record) {
+RecordScales scalesOf(const std::uint8_t* bytes) {
+    const WaveformRecord record(bytes);
     RecordScales scales;
     // The function digit (second character of the dfn code) 2 or 3 is resistance or
     // continuity: channel A is in ohms and channel B is not shown.
-    const int fn = record[kHeaderDfn + 1];
+    const int fn = record.codeBytes(Code::Dfn)[1];
     const bool ohm = fn == '2' || fn == '3';
     for (int ch = 0; ch < 2; ++ch) {
-        auto vd = hexCode(record + kHeaderVda + 2 * ch);
-        auto pos = hexCode(record + kHeaderVpa + 2 * ch);
+        auto vd = record.codeValue(ch == 0 ? Code::Vda : Code::Vdb);
+        auto pos = record.codeValue(ch == 0 ? Code::Vpa : Code::Vpb);
         if (!vd || !pos) continue;
         if (ohm && ch == 1) continue;
         auto perDiv = ohm ? ohmsPerDivision(*vd & 15) : voltsPerDivision(*vd & 15);
@@ -84,7 +73,7 @@ RecordScales scalesOf(const std::uint8_t* record) {
         s.unit = ohm ? QStringLiteral("Ω") : QStringLiteral("V");
         scales.channel[ch] = s;
     }
-    if (auto tb = hexCode(record + kHeaderHdv)) {
+    if (auto tb = record.codeValue(Code::Hdv)) {
         if (auto sec = secondsPerDivision(*tb & 31)) scales.secondsPerPoint = *sec / PointsPerDivision;
     }
     return scales;
@@ -100,7 +89,7 @@ std::optional<Measurements> measureChannel(const std::uint8_t* record, int chann
     const RecordScales scales = scalesOf(record);
     if (!scales.channel[channel]) return std::nullopt;
     const ChannelScale& scale = *scales.channel[channel];
-    const std::uint8_t* samples = record + (channel == 0 ? kSamplesA : kSamplesB);
+    const auto samples = WaveformRecord(record).samples(channel);
 
     std::array<double, Points> v{};
     std::array<bool, Points> used{};

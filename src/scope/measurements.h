@@ -12,10 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/waveform_record.h"
+
 namespace rovozo::measure {
 
-constexpr int RecordSize = 289;
-constexpr int Points = 125;
+constexpr int RecordSize = protocol::WaveformRecord::Size;
+constexpr int Points = protocol::WaveformRecord::Points;
 constexpr double SamplesPerDivision = 20.0;
 constexpr double PointsPerDivision = 25.0;
 

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "protocol/hex.h"
 
 namespace rovozo {
 
@@ -40,7 +41,7 @@ ScopeControls::ScopeControls(AppContext& ctx) : ctx_(ctx) {
 }
 
 QString ScopeControls::hex2(int value) {
-    return QString::number(value & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return protocol::hexDigits(value & 0xFF, 2);
 }
 
 QString ScopeControls::triggerLevelCode() const { return hex2(ctx_.form.trgLvl.value() ^ 255); }
@@ -143,7 +144,7 @@ void ScopeControls::cmbFun_Click() {
     if (blocked()) return;
     const int i = ctx_.form.cmbFun.listIndex();
     if (i < 0) return;  // selection cleared: no function to ask for
-    send("DFN0" + QString::number(i, 16).toUpper() + ";DFN??;VDA??;VDB??");
+    send("DFN0" + protocol::hexDigits(i, 1) + ";DFN??;VDA??;VDB??");
 }
 
 }  // namespace rovozo

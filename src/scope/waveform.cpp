@@ -1,10 +1,9 @@
 #include "scope/waveform.h"
 
-#include <iterator>
-
 #include "app/app_context.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
+#include "protocol/waveform_record.h"
 #include "replies/reply_interpreter.h"
 #include "scope/scope_measurements.h"
 #include "scope/wfm_file.h"
@@ -13,38 +12,8 @@ namespace rovozo {
 
 namespace {
 
-constexpr int ChannelAOffset = 29;
-constexpr int ChannelBOffset = 154;
-constexpr int MeterTextOffset = 279;
-constexpr int MeterTextLength = 10;
-constexpr int FlagOffset = 27;
-constexpr int FlagIndex = 9;       // WfmHdr entry of the flag character
-constexpr int ReferenceBit = 2;    // flag: channel B holds a stored reference
-
-struct HeaderField {
-    const char* key;
-    int offset;
-};
-// In WfmHdr order; the replay order matters (dfn first switches the view).
-constexpr HeaderField HeaderFields[] = {
-    {"dfn", 7}, {"vda", 9}, {"vdb", 11}, {"hdv", 13}, {"vpa", 15},
-    {"vpb", 17}, {"trg", 19}, {"tlv", 21}, {"hpo", 25},
-};
-
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Two characters read as hexadecimal, stopping at the first non-digit.
-int leadingHex(std::uint8_t c1, std::uint8_t c2) {
-    const int d1 = hexDigit(c1);
-    if (d1 < 0) return 0;
-    const int d2 = hexDigit(c2);
-    return d2 < 0 ? d1 : d1 * 16 + d2;
-}
+using protocol::WaveformRecord;
+constexpr int FlagIndex = WaveformRecord::CodeCount;  // WfmHdr entry of the flag character
 
 int sampleY(std::uint8_t s) { return Waveform::PointStep * s - Waveform::SampleYOffset; }
 int pointX(int k) { return Waveform::PointX0 + Waveform::PointStep * k; }
@@ -82,7 +51,7 @@ void Waveform::scopeDraw() {
 
 void Waveform::frameArrived() {
     // The record's 289 bytes (STX at offset 0) and the ETX behind them.
-    if (ctx_.ch.RxCnt < wfm::RecordSize + 1) return;
+    if (ctx_.ch.RxCnt < WaveformRecord::FrameLength) return;
     scopeDraw();
 }
 
@@ -98,32 +67,29 @@ void Waveform::sendToken(const QString& token) {
 }
 
 void Waveform::applyHeader() {
-    const auto& buf = ctx_.ch.RxBuf;
+    const WaveformRecord record(ctx_.ch.RxBuf.data());
     auto& hdr = ctx_.scope.WfmHdr;
-    for (size_t i = 0; i < std::size(HeaderFields); ++i) {
-        const int at = HeaderFields[i].offset;
-        QString code;
-        code.reserve(2);
-        code.append(codepage::toChar(buf[at]));
-        code.append(codepage::toChar(buf[at + 1]));
+    for (std::size_t i = 0; i < WaveformRecord::Codes.size(); ++i) {
+        const WaveformRecord::Code c = WaveformRecord::Codes[i];
+        const QString code = record.codeText(c);
         if (code == hdr[i]) continue;
         hdr[i] = code;
-        sendToken(QLatin1String(HeaderFields[i].key) + QLatin1Char(':') + code);
+        sendToken(QLatin1String(WaveformRecord::key(c)) + QLatin1Char(':') + code);
     }
-    const QString flag(codepage::toChar(buf[FlagOffset]));
+    const QString flag(codepage::toChar(record.flag()));
     if (flag != hdr[FlagIndex]) {
         hdr[FlagIndex] = flag;
-        ctx_.form.posDV[1].setCaption((buf[FlagOffset] & ReferenceBit) ? "REF" : "CHB");
+        ctx_.form.posDV[1].setCaption(record.referenceOnB() ? "REF" : "CHB");
     }
 }
 
 void Waveform::dspWfm() {
     auto& f = ctx_.form;
-    const auto& buf = ctx_.ch.RxBuf;
+    const WaveformRecord record(ctx_.ch.RxBuf.data());
 
     // Trigger marker: the source options are read before the header replay below,
     // so a source change in this record moves the marker from the next record on.
-    int tl = leadingHex(buf[21], buf[22]);
+    int tl = record.leadingCodeValue(WaveformRecord::Code::Tlv);
     f.markT.setVisible(true);
     if (f.optTS[0].value()) {
         if (tl > 122) tl = 122;
@@ -132,7 +98,7 @@ void Waveform::dspWfm() {
     } else if (f.optTS[2].value()) {
         f.markT.setVisible(false);
     }
-    f.markT.setTop(PointStep * buf[static_cast<size_t>(tl + FlagOffset)] - 300);
+    f.markT.setTop(PointStep * record.afterFlag(tl) - 300);
 
     applyHeader();
 
@@ -140,18 +106,15 @@ void Waveform::dspWfm() {
     pic.erase();
     const bool showA = f.chkVof[0].value() == 1;
     const bool showB = !ctx_.rep.OhmMode && f.chkVof[1].value() == 1;
-    for (int k = 1; k < Points; ++k) {
-        const int x1 = pointX(k - 1), x2 = pointX(k);
-        const std::uint8_t a = buf[static_cast<size_t>(ChannelAOffset + k)];
-        if (showA && a != SuppressedSample)
-            pic.line(x1, sampleY(buf[static_cast<size_t>(ChannelAOffset + k - 1)]), x2, sampleY(a), colors::Red);
-        if (showB)
-            pic.line(x1, sampleY(buf[static_cast<size_t>(ChannelBOffset + k - 1)]), x2,
-                     sampleY(buf[static_cast<size_t>(ChannelBOffset + k)]), colors::Green);
+    const auto a = record.samples(0), b = record.samples(1);
+    for (std::size_t k = 1; k < a.size(); ++k) {
+        const int x1 = pointX(static_cast<int>(k) - 1), x2 = pointX(static_cast<int>(k));
+        if (showA && a[k] != SuppressedSample) pic.line(x1, sampleY(a[k - 1]), x2, sampleY(a[k]), colors::Red);
+        if (showB) pic.line(x1, sampleY(b[k - 1]), x2, sampleY(b[k]), colors::Green);
     }
     pic.refresh();
 
-    f.lblDmm.setCaption(codepage::decode(buf.data() + MeterTextOffset, MeterTextLength));
+    f.lblDmm.setCaption(record.meterText());
     if (ctx_.measurements) ctx_.measurements->recordDrawn();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The waveform record: drawing it on the scope screen and writing it to a file.
-// The record is RxBuf[0..288]: header codes at 7..26, flag at 27, channel A samples
-// at 29..153, channel B at 154..278, meter text at 279..288.
+// The record is RxBuf[0..288], read through protocol/waveform_record.
 #include <QString>
 
 #include <functional>
+
+#include "protocol/waveform_record.h"
 
 namespace rovozo {
 
@@ -31,7 +32,7 @@ public:
     static constexpr int PointX0 = 510;     // x of point 0
     static constexpr int PointStep = 30;    // x step per point, y step per sample unit
     static constexpr int SampleYOffset = 170;
-    static constexpr int Points = 125;
+    static constexpr int Points = protocol::WaveformRecord::Points;
     static constexpr int Segments = 2 * (Points - 1);
     static constexpr int SuppressedSample = 240;  // channel A: no segment ends here
 

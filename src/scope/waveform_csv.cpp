@@ -1,12 +1,12 @@
 #include "scope/waveform_csv.h"
 
+#include "protocol/waveform_record.h"
 #include "scope/measurements.h"
 
 namespace rovozo::wfmcsv {
 
 namespace {
 
-constexpr int SamplesA = 29, SamplesB = 154;
 constexpr int GapSample = 240;
 
 QString value(const std::optional<measure::ChannelScale>& s, int sample) {
@@ -21,12 +21,14 @@ QString headerLine() {
 
 QStringList pointLines(const std::uint8_t* record, int recordNumber) {
     const measure::RecordScales sc = measure::scalesOf(record);
+    const protocol::WaveformRecord view(record);
+    const auto samplesA = view.samples(0), samplesB = view.samples(1);
     const QString aUnit = sc.channel[0] ? sc.channel[0]->unit : QString();
     const QString bUnit = sc.channel[1] ? sc.channel[1]->unit : QString();
     QStringList lines;
     lines.reserve(measure::Points);
     for (int k = 0; k < measure::Points; ++k) {
-        const int a = record[SamplesA + k], b = record[SamplesB + k];
+        const int a = samplesA[k], b = samplesB[k];
         const QString t = sc.secondsPerPoint ? QString::number(k * *sc.secondsPerPoint, 'g', 6) : QString();
         const QString aValue = a == GapSample ? QString() : value(sc.channel[0], a);
         lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")

@@ -10,7 +10,7 @@ namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// A valid file is at most 289 * len(" 255 \r\n") bytes; generous slack for other
+// A valid file is at most RecordSize * len(" 255 \r\n") bytes; generous slack for other
 // separators, but a bound so a wrong file choice cannot exhaust memory.
 constexpr qint64 MaxFileSize = 64 * 1024;
 

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 
+#include "protocol/waveform_record.h"
+
 namespace rovozo::wfm {
 
-constexpr int RecordSize = 289;
+constexpr int RecordSize = protocol::WaveformRecord::Size;
 using Record = std::array<std::uint8_t, RecordSize>;
 
 // The file's text for a record: 289 lines " value " CR LF, no header or trailer.
