@@ -23,13 +23,6 @@ void guarded(F&& step) {
     }
 }
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ') ++b;
-    while (e > b && s[e - 1] == u' ') --e;
-    return s.mid(b, e - b);
-}
-
 }  // namespace
 
 CommandChannel::CommandChannel(AppContext& ctx) : ctx_(ctx) {
@@ -57,14 +50,6 @@ void CommandChannel::sendCmd(const QString& cmd) {
     ctx_.usb->exchange(cmd);
 }
 
-QString CommandChannel::afnName(const std::uint8_t* buf, int count) {
-    // The name sits at 5..19; a short frame ends earlier, and its ETX (and whatever
-    // an older frame left behind it) is not part of the name.
-    const int end = std::min(20, std::min(count, ChannelState::RxBufSize) - 1);
-    if (end <= 5) return {};
-    return trimBlanks(codepage::decode(buf + 5, static_cast<size_t>(end - 5)));
-}
-
 void CommandChannel::procRxd() {
     auto& ch = ctx_.ch;
     const int count = std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize);
@@ -80,17 +65,17 @@ void CommandChannel::procRxd() {
         return;
     }
 
+    const std::span<const std::uint8_t> frame(ch.RxBuf.data(), static_cast<std::size_t>(count));
     ch.RxUpdate = true;
     guarded([&] {
         // A key needs three content bytes before the ETX; a shorter frame is tokens.
-        QString key;
-        if (count >= 5) key = codepage::decode(ch.RxBuf.data() + 1, 3);
+        const QString key = protocol::frameKey(frame);
         if (key == QLatin1String("drs") || key == QLatin1String("mem")) {
             if (onWaveformFrame) onWaveformFrame();
         } else if (key == QLatin1String("lgd")) {
             if (onLoggerFrame) onLoggerFrame();
         } else if (key == QLatin1String("afn")) {
-            ctx_.form.panAfn.setCaption(afnName(ch.RxBuf.data(), count));
+            ctx_.form.panAfn.setCaption(protocol::functionName(frame));
         } else {
             dspRxd();
         }

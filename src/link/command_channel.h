@@ -11,16 +11,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "protocol/frame.h"
+
 namespace rovozo {
 
 class AppContext;
 
 class CommandChannel {
 public:
-    static constexpr std::uint8_t STX = 0x02;
-    static constexpr std::uint8_t ETX = 0x03;
-    static constexpr std::uint8_t ENQ = 0x05;  // status answer: not accepted
-    static constexpr std::uint8_t ACK = 0x06;  // status answer: accepted
+    static constexpr std::uint8_t STX = protocol::STX;
+    static constexpr std::uint8_t ETX = protocol::ETX;
+    static constexpr std::uint8_t ENQ = protocol::ENQ;  // status answer: not accepted
+    static constexpr std::uint8_t ACK = protocol::ACK;  // status answer: accepted
 
     explicit CommandChannel(AppContext& ctx);
 
@@ -36,10 +38,6 @@ public:
     // Splits a token frame at "," and hands each token to the interpreter, exactly as
     // received; the last token carries the closing ETX character.
     void dspRxd();
-
-    // The function name an "afn" frame shows: at most 15 characters from index 5,
-    // never reaching the ETX, blanks trimmed at both ends.
-    static QString afnName(const std::uint8_t* buf, int count);
 
     // Where routed frames go; the constructor points them at the waveform handler,
     // the logger frame handler and the token interpreter.

@@ -14,8 +14,7 @@ namespace rovozo {
 
 namespace {
 
-constexpr std::uint8_t STX = CommandChannel::STX;
-constexpr std::uint8_t ETX = CommandChannel::ETX;
+using protocol::FrameAssembler;
 
 // The answer timer may restart while an answer keeps coming, but not for ever: a
 // peer that streams frame starts without ever ending one still times out.
@@ -23,7 +22,8 @@ constexpr int RestartByteLimit = 2 * ChannelState::RxBufSize;
 
 }  // namespace
 
-SerialLink::SerialLink(AppContext& ctx) : ctx_(ctx) {
+SerialLink::SerialLink(AppContext& ctx)
+    : ctx_(ctx), assembler_(ctx.ch.RxBuf, ctx.ch.RxCnt, ctx.ch.RxOverflow, FrameAssembler::Start::AtEveryStx) {
     if (SerialPort* port = ctx_.svc.serial) {
         port->onReadyRead = [this] { Mcom_OnComm(); };
         port->onError = [this] { portError(); };
@@ -105,7 +105,7 @@ void SerialLink::openPort(const QString& device, const QString& baudRate) {
     }
     if (port->isOpen()) port->close();
     // A frame cut off by the reopen is never completed.
-    frameOpen_ = false;
+    assembler_.abandon();
     portLost_ = false;
 
     bool ok = false;
@@ -134,7 +134,7 @@ void SerialLink::trans_rs2(const QString& command) {
         // Bytes left waiting by an earlier exchange are a late answer: route them now,
         // and drop any unfinished frame, so neither is taken for this command's answer.
         if (port && port->bytesAvailable() > 0) Mcom_OnComm();
-        frameOpen_ = false;
+        assembler_.abandon();
         exchangeBytes_ = 0;
 
         ch.TxBusy = true;
@@ -148,9 +148,9 @@ void SerialLink::trans_rs2(const QString& command) {
 
         QByteArray frame;
         frame.reserve(cmd.size() + 2);
-        frame.append(char(STX));
+        frame.append(char(protocol::STX));
         frame.append(codepage::encode(cmd));
-        frame.append(char(ETX));
+        frame.append(char(protocol::ETX));
         if (!port || !port->isOpen() || !port->write(frame)) {
             // The port refused the command: ends at once, silently; TX stays red.
             // A port that was lost while idle is reported now, as a time-out is.
@@ -192,30 +192,6 @@ void SerialLink::trans_rs2(const QString& command) {
     }
 }
 
-SerialLink::Fed SerialLink::feed(std::uint8_t byte) {
-    auto& ch = ctx_.ch;
-    if (byte == STX) {
-        ch.RxCnt = 0;
-        ch.RxOverflow = false;
-        frameOpen_ = true;
-    } else if (!frameOpen_) {
-        return Fed::Dropped;
-    }
-    if (ch.RxCnt < 0 || ch.RxCnt >= ChannelState::RxBufSize) {
-        // 601 bytes and still no ETX: the frame is discarded, not truncated.
-        ch.RxOverflow = true;
-        ch.RxCnt = 0;
-        frameOpen_ = false;
-        return Fed::Overflow;
-    }
-    ch.RxBuf[static_cast<size_t>(ch.RxCnt++)] = byte;
-    if (byte == ETX) {
-        frameOpen_ = false;
-        return Fed::Complete;
-    }
-    return Fed::Stored;
-}
-
 void SerialLink::Mcom_OnComm() {
     auto& ch = ctx_.ch;
     auto& form = ctx_.form;
@@ -237,22 +213,16 @@ void SerialLink::Mcom_OnComm() {
         const QByteArray data = port->readAll();
         if (data.isEmpty()) break;
 
-        int stored = 0;
-        for (char c : data) {
-            const Fed fed = feed(static_cast<std::uint8_t>(c));
-            if (fed == Fed::Complete) {
-                complete = true;
-                break;  // bytes after the ETX in the same read are dropped
-            }
-            if (fed == Fed::Overflow) {
-                // The rest of this read belongs to the overlong frame.
-                if (ch.TxBusy) endFailed();
-                break;
-            }
-            if (fed == Fed::Stored) ++stored;
+        const FrameAssembler::Fed fed = assembler_.feed(
+            {reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size())});
+        // Bytes after the ETX in the same read are dropped.
+        complete = fed.outcome == FrameAssembler::Outcome::Complete;
+        if (fed.outcome == FrameAssembler::Outcome::Overflow) {
+            // The rest of this read belongs to the overlong frame.
+            if (ch.TxBusy) endFailed();
         }
-        if (!complete && stored > 0 && ch.TxBusy) {
-            exchangeBytes_ += stored;
+        if (!complete && fed.stored > 0 && ch.TxBusy) {
+            exchangeBytes_ += fed.stored;
             if (exchangeBytes_ <= RestartByteLimit) restartAnswerTimer();
         }
     }
@@ -262,12 +232,12 @@ void SerialLink::Mcom_OnComm() {
 void SerialLink::frameComplete() {
     auto& ch = ctx_.ch;
     ctx_.form.Txled[1].setFillColor(colors::White);
-    if (ch.RxCnt == 3) {
+    if (const auto status = protocol::statusAnswer({ch.RxBuf.data(), static_cast<std::size_t>(ch.RxCnt)})) {
         // Status answers raise their flag only. Any other byte ends nothing, so the
         // answer timer keeps running and the exchange ends by its time-out (stopping
         // it here would leave the exchange waiting for ever).
-        if (ch.RxBuf[1] == CommandChannel::ACK) ch.AckRcv = true;
-        else if (ch.RxBuf[1] == CommandChannel::ENQ) ch.EnqRcv = true;
+        if (*status == protocol::Status::Accepted) ch.AckRcv = true;
+        else if (*status == protocol::Status::Refused) ch.EnqRcv = true;
         else return;
         ctx_.form.tmrCom.setEnabled(false);
         return;
@@ -288,7 +258,7 @@ void SerialLink::portError() {
     // loss is reported once, by the exchange under way or else by the next one: a
     // line that drops while the command is being written (a pty or adapter notices
     // only then) must not pass for a silently refused write.
-    frameOpen_ = false;
+    assembler_.abandon();
     portLost_ = true;
     if (ctx_.ch.TxBusy) endFailed();
 }

@@ -3,7 +3,8 @@
 // exchange, frame assembly from received bytes, the answer timer and the port search.
 //
 // Guarantees:
-//  - Nothing is ever stored beyond RxBuf. A frame that reaches 601 bytes without its
+//  - Frames are assembled by protocol/frame_assembler, restarting at every STX.
+//    Nothing is ever stored beyond RxBuf. A frame that reaches 601 bytes without its
 //    ETX is discarded (RxOverflow set, bytes dropped until the next STX); during an
 //    exchange this ends the exchange at once as failed (ComTimeout).
 //  - Bytes outside a frame (before an STX, or after an ETX) are dropped; RxBuf keeps
@@ -17,8 +18,9 @@
 #include <QString>
 
 #include <array>
-#include <cstdint>
 #include <map>
+
+#include "protocol/frame_assembler.h"
 
 namespace rovozo {
 
@@ -68,9 +70,7 @@ public:
     static constexpr std::array<int, 4> SearchRates{9600, 4800, 2400, 1200};
 
 private:
-    enum class Fed { Dropped, Stored, Complete, Overflow };
     void openPort(const QString& device, const QString& baudRate);
-    Fed feed(std::uint8_t byte);
     void frameComplete();
     void endFailed();
     void portError();
@@ -78,7 +78,7 @@ private:
     void restartAnswerTimer();
 
     AppContext& ctx_;
-    bool frameOpen_ = false;  // an STX started the frame now being assembled
+    protocol::FrameAssembler assembler_;  // into ctx.ch.RxBuf, restarting at every STX
     int exchangeBytes_ = 0;   // frame bytes stored during the current exchange
     bool portLost_ = false;   // the port failed while idle; not yet reported
     QString openDevice_;      // what the last successful open opened

@@ -11,15 +11,17 @@ namespace rovozo {
 
 namespace {
 
-constexpr std::uint8_t STX = 0x02;
-constexpr std::uint8_t ETX = 0x03;
+using protocol::FrameAssembler;
+using protocol::STX;
+using protocol::ETX;
 constexpr std::uint8_t NextReportRequest = 0x04;
 // The largest report hidraw can carry; anything claiming more is not our device.
 constexpr int MaxReportLength = 16385;
 
 }  // namespace
 
-UsbLink::UsbLink(AppContext& ctx) : ctx_(ctx) {}
+UsbLink::UsbLink(AppContext& ctx)
+    : ctx_(ctx), assembler_(ctx.ch.RxBuf, ctx.ch.RxCnt, ctx.ch.RxOverflow, FrameAssembler::Start::AtFirstStx) {}
 
 UsbLink::~UsbLink() = default;
 
@@ -131,13 +133,11 @@ bool UsbLink::sendFrame(const QString& cmd) {
 
 UsbLink::Received UsbLink::receiveFrame() {
     ChannelState& ch = ctx_.ch;
-    ch.RxCnt = 0;
     ch.FrameDone = false;
-    ch.RxOverflow = false;
     // The frame starts at its STX: noise before it is dropped (else it would shift the
     // key and misroute the answer). From there every byte up to the ETX is the answer's,
     // a 0x02 among them too: waveform samples take any value but the ETX.
-    bool started = false;
+    assembler_.clear();
     // Every useful report adds a byte, so a frame that fits needs at most this many.
     for (int reports = 0; reports <= ChannelState::RxBufSize; ++reports) {
         ReadReport();
@@ -146,16 +146,11 @@ UsbLink::Received UsbLink::receiveFrame() {
             return Received::Lost;
         }
         const int data = std::min(inCount_ - 1, DataBytes);
-        for (int i = 1; i <= data; ++i) {
-            const std::uint8_t byte = inReport_[static_cast<size_t>(i)];
-            if (!started) {
-                if (byte != STX) continue;
-                started = true;
-            }
-            if (ch.RxCnt >= ChannelState::RxBufSize) return overlong();
-            ch.RxBuf[static_cast<size_t>(ch.RxCnt++)] = byte;
-            if (byte == ETX) {
-                ch.FrameDone = true;
+        if (data > 0) {
+            const FrameAssembler::Fed fed = assembler_.feed({inReport_.data() + 1, static_cast<std::size_t>(data)});
+            if (fed.outcome == FrameAssembler::Outcome::Overflow) return overlong();
+            if (fed.outcome == FrameAssembler::Outcome::Complete) {
+                ch.FrameDone = true;  // bytes after the ETX are ignored
                 return Received::Frame;
             }
         }
@@ -171,8 +166,8 @@ UsbLink::Received UsbLink::overlong() {
     // rest of the answer is never sent. The answer is lost, and the exchange ends as
     // one whose answer never came: on the serial line too an overlong answer is a
     // failed exchange, not a silent success.
+    assembler_.clear();
     ctx_.ch.RxOverflow = true;
-    ctx_.ch.RxCnt = 0;
     ctx_.ch.FrameDone = false;
     timedOut();
     ctx_.startup->usbLost();

@@ -1,7 +1,8 @@
 #pragma once
 // The USB HID transport: find and open the instrument, write and read reports, and
 // the USB half of one command exchange (packing into reports, 0x04 requests,
-// assembly of the answer in RxBuf). One hidapi handle serves reading and writing.
+// assembly of the answer in RxBuf by protocol/frame_assembler, from the answer's
+// first STX to its ETX). One hidapi handle serves reading and writing.
 //
 // Reports are one report-id byte and 64 data bytes. A device whose reports are
 // shorter cannot carry the protocol and is not opened; longer reports are padded
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "protocol/frame_assembler.h"
 
 namespace rovozo {
 
@@ -60,6 +63,7 @@ private:
     Received overlong();
 
     AppContext& ctx_;
+    protocol::FrameAssembler assembler_;  // into ctx.ch.RxBuf, from the answer's first STX
     std::unique_ptr<HidDevice> device_;
     std::vector<std::uint8_t> inReport_;
     std::vector<std::uint8_t> outBuffer_;
