@@ -103,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int tabs = ctx.form.SSTab1.tabs();
     if (tabs != 1 && tabs != 2) std::abort();
     if (ctx.form.frmMain.caption().size() > 1023) std::abort();
-    if (ctx.link.ComPort != ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath)) std::abort();
+    // A port the file names properly is taken as it stands; anything else opens on a sound one.
+    const QString filePort = ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath);
+    static const QStringList ports{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                   QStringLiteral("3"), QStringLiteral("4")};
+    if (!ports.contains(ctx.link.ComPort)) std::abort();
+    if (ports.contains(filePort) && ctx.link.ComPort != filePort) std::abort();
 
     // Closing on a serial link saves the port into the same file, which must read back.
     ctx.link.BaudRate = QStringLiteral("4800");
