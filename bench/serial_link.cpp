@@ -24,6 +24,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/serial_link.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
@@ -66,7 +67,7 @@ void BM_PacedWaveformExchanges(benchmark::State& state) {
     ctx.link.ComPort = "1";
     ctx.link.BaudRate = "9600";
     ctx.link.ComWait = SerialLink::comWaitFor("9600");
-    ctx.channel->onWaveformFrame = [] {};
+    ctx.router->onWaveformFrame = [] {};
     ctx.serial->com_open();
     if (ctx.ch.ComTimeout) {
         state.SkipWithError("cannot open the simulator's pty");
@@ -115,7 +116,7 @@ BENCHMARK(BM_PacedWaveformExchanges)->Iterations(2)->Unit(benchmark::kMillisecon
 void BM_AssembleWaveformFrame(benchmark::State& state) {
     SerialRig rig;
     rig.ctx.serial->com_open();
-    rig.ctx.channel->onWaveformFrame = [] {};
+    rig.ctx.router->onWaveformFrame = [] {};
     QByteArray answer = framed("drs" + QByteArray(285, 'A'));
     std::vector<QByteArray> chunks;
     for (qsizetype i = 0; i < answer.size(); i += 16) chunks.push_back(answer.mid(i, 16));

@@ -20,6 +20,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/usb_link.h"
 #include "sim/instrument.h"
 #include "sim/sim_hid.h"
@@ -118,10 +119,10 @@ void cannedExchange(benchmark::State& state, bool draw) {
     Rig rig(bus);
     int routed = 0;
     if (draw) {
-        auto inner = rig.ctx.channel->onWaveformFrame;
-        rig.ctx.channel->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
+        auto inner = rig.ctx.router->onWaveformFrame;
+        rig.ctx.router->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
     } else {
-        rig.ctx.channel->onWaveformFrame = [&routed] { ++routed; };
+        rig.ctx.router->onWaveformFrame = [&routed] { ++routed; };
     }
     runExchanges(state, rig, routed);
     if (bus.device)
@@ -138,8 +139,8 @@ void BM_UsbExchange_Simulator(benchmark::State& state) {
     sim::SimHidBus bus(options);
     Rig rig(bus);
     int routed = 0;
-    auto inner = rig.ctx.channel->onWaveformFrame;
-    rig.ctx.channel->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
+    auto inner = rig.ctx.router->onWaveformFrame;
+    rig.ctx.router->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
     runExchanges(state, rig, routed);
     bus.resetStats();
 }

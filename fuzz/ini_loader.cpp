@@ -16,7 +16,7 @@
 
 #include "app/app_context.h"
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "fuzz_services.h"
 #include "platform/services.h"
 

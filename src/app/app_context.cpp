@@ -1,12 +1,14 @@
 #include "app/app_context.h"
 
+#include "app/link_window.h"
+#include "app/startup.h"
 #include "capture/capture.h"
 #include "files/file_commands.h"
 #include "files/log_printer.h"
 #include "files/spreadsheet.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/serial_link.h"
-#include "link/startup.h"
 #include "link/usb_link.h"
 #include "logger/log_frames.h"
 #include "logger/logger_control.h"
@@ -25,9 +27,12 @@ namespace rovozo {
 
 AppContext::AppContext(const Services& services) : svc(services) {
     // Each subsystem wires its own control handlers in its constructor.
-    channel = std::make_unique<CommandChannel>(*this);
-    serial = std::make_unique<SerialLink>(*this);
-    usb = std::make_unique<UsbLink>(*this);
+    linkWindow = std::make_unique<LinkWindow>(form, link, svc.dialogs, svc.beeper);
+    router = std::make_unique<FrameRouter>(ch);
+    serial = std::make_unique<SerialLink>(ch, link, svc.serial, svc.serialDevices, *svc.wait, form.tmrCom, *router,
+                                          *linkWindow);
+    usb = std::make_unique<UsbLink>(ch, link, svc.hid, *router, *linkWindow);
+    channel = std::make_unique<CommandChannel>(ch, link, serial.get(), usb.get(), svc.beeper);
     startup = std::make_unique<Startup>(*this);
     labels = std::make_unique<LabelTables>(*this);
     replies = std::make_unique<ReplyInterpreter>(*this);
@@ -45,6 +50,11 @@ AppContext::AppContext(const Services& services) : svc(services) {
     printing = std::make_unique<LogPrinter>(*this);
     capture = std::make_unique<Capture>(*this);
     measurements = std::make_unique<ScopeMeasurements>(*this);
+
+    router->onWaveformFrame = [this] { waveform->frameArrived(); };
+    router->onLoggerFrame = [this] { logFrames->dspLog(); };
+    router->onFunctionName = [this](const QString& name) { form.panAfn.setCaption(name); };
+    router->onToken = [this](const QString& token) { replies->dspSinf(token); };
 }
 
 AppContext::~AppContext() = default;

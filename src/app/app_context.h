@@ -28,6 +28,8 @@ struct Services {
 };
 
 class CommandChannel;
+class FrameRouter;
+class LinkWindow;
 class SerialLink;
 class UsbLink;
 class Startup;
@@ -63,6 +65,8 @@ public:
     ScopeState scope;
     LoggerState log;
 
+    std::unique_ptr<LinkWindow> linkWindow;
+    std::unique_ptr<FrameRouter> router;
     std::unique_ptr<CommandChannel> channel;
     std::unique_ptr<SerialLink> serial;
     std::unique_ptr<UsbLink> usb;

@@ -31,9 +31,10 @@
 #include "files/log_csv.h"
 #include "files/spreadsheet.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "link/usb_link.h"
 #include "logger/log_frames.h"
 #include "logger/logger_control.h"
@@ -183,7 +184,7 @@ private:
         answerTimer_ = std::make_unique<TimerBinding>(ctx_->form.tmrCom);
         // Logger blocks that lost bytes never reach the grid: their records would be
         // cut at the wrong places.
-        ctx_->channel->onLoggerFrame = [this] {
+        ctx_->router->onLoggerFrame = [this] {
             if (wholeLoggerBlock(ctx_->ch)) ctx_->logFrames->dspLog();
         };
     }
@@ -293,7 +294,7 @@ private:
         } else {
             ctx_->link.ComPort = QStringLiteral("0");
             bool found = false;
-            for (std::uint16_t id : Startup::ProductIds) {
+            for (std::uint16_t id : UsbLink::ProductIds) {
                 if (opt_.productId >= 0 && id != opt_.productId) continue;
                 ctx_->link.ProductId = static_cast<std::int16_t>(id);
                 ctx_->usb->CloseHid();
@@ -791,7 +792,7 @@ private:
 
         // USB first, product by product, as the first start searches.
         ctx_->link.ComPort = QStringLiteral("0");
-        for (std::uint16_t id : Startup::ProductIds) {
+        for (std::uint16_t id : UsbLink::ProductIds) {
             for (const HidDeviceInfo& info : hid_->enumerate()) {
                 if (info.vendorId != UsbLink::VendorId || info.productId != id) continue;
                 hid_->only = info.path;

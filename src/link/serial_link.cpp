@@ -5,16 +5,20 @@
 
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "link/command_channel.h"
+#include "link/frame_router.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
 #include "link/port_map.h"
 #include "platform/codepage.h"
+#include "platform/controls.h"
+#include "platform/services.h"
 
 namespace rovozo {
 
 namespace {
 
 using protocol::FrameAssembler;
+using LinkLamp = LinkEvents::Lamp;
 
 // The answer timer may restart while an answer keeps coming, but not for ever: a
 // peer that streams frame starts without ever ending one still times out.
@@ -22,20 +26,23 @@ constexpr int RestartByteLimit = 2 * ChannelState::RxBufSize;
 
 }  // namespace
 
-SerialLink::SerialLink(AppContext& ctx)
-    : ctx_(ctx), assembler_(ctx.ch.RxBuf, ctx.ch.RxCnt, ctx.ch.RxOverflow, FrameAssembler::Start::AtEveryStx) {
-    if (SerialPort* port = ctx_.svc.serial) {
-        port->onReadyRead = [this] { Mcom_OnComm(); };
-        port->onError = [this] { portError(); };
+SerialLink::SerialLink(ChannelState& ch, LinkSettings& link, SerialPort* port, SerialDevices* devices,
+                       EventWait& wait, Timer& answerTimer, FrameRouter& router, LinkEvents& events)
+    : ch_(ch), link_(link), port_(port), devices_(devices), wait_(wait), timer_(answerTimer), router_(router),
+      events_(events), assembler_(ch.RxBuf, ch.RxCnt, ch.RxOverflow, FrameAssembler::Start::AtEveryStx) {
+    if (port_) {
+        port_->onReadyRead = [this] { Mcom_OnComm(); };
+        port_->onError = [this] { portError(); };
     }
-    ctx_.form.tmrCom.onTick = [this] { tmrCom_Timer(); };
+    timer_.onTick = [this] { tmrCom_Timer(); };
 }
 
 SerialLink::~SerialLink() {
-    if (SerialPort* port = ctx_.svc.serial) {
-        port->onReadyRead = nullptr;
-        port->onError = nullptr;
+    if (port_) {
+        port_->onReadyRead = nullptr;
+        port_->onError = nullptr;
     }
+    timer_.onTick = nullptr;
 }
 
 int SerialLink::comWaitFor(const QString& baudRate) {
@@ -50,12 +57,12 @@ int SerialLink::comWaitFor(const QString& baudRate) {
 }
 
 std::map<int, QString> SerialLink::portDevices() const {
-    const LinkSettings& link = ctx_.link;
+    const LinkSettings& link = link_;
     std::vector<QString> devices;
     // With every port named on the command line the machine's devices are not looked at.
     bool allNamed = true;
     for (int p = 1; p <= PortMap::Ports; ++p) allNamed = allNamed && link.PortDevices.count(p);
-    if (ctx_.svc.serialDevices && !allNamed) devices = ctx_.svc.serialDevices->list();
+    if (devices_ && !allNamed) devices = devices_->list();
     // The remembered device keeps its port while it is there, under whatever name the
     // machine lists it now.
     QString remembered = link.ComDevice;
@@ -80,27 +87,20 @@ QString SerialLink::deviceFor(const QString& comPort) const {
     return it != devices.end() ? it->second : QString();
 }
 
-QString SerialLink::openDevice() const {
-    const SerialPort* port = ctx_.svc.serial;
-    return port && port->isOpen() ? openDevice_ : QString();
-}
+QString SerialLink::openDevice() const { return port_ && port_->isOpen() ? openDevice_ : QString(); }
 
-void SerialLink::showPort() {
-    const LinkSettings& link = ctx_.link;
-    StatusBar& bar = ctx_.form.StatusBar1;
-    bar.setPanel(2, QStringLiteral("COM") + link.ComPort + QChar(':') + link.BaudRate);
-    const QString device = deviceFor(link.ComPort);
-    bar.setPanelToolTip(2, device.isEmpty() ? QStringLiteral("No serial device for port %1").arg(link.ComPort) : device);
+bool SerialLink::com_open() {
+    openPort(deviceFor(link_.ComPort), link_.BaudRate);
+    return !openDevice_.isEmpty();
 }
-
-void SerialLink::com_open() { openPort(deviceFor(ctx_.link.ComPort), ctx_.link.BaudRate); }
 
 void SerialLink::openPort(const QString& device, const QString& baudRate) {
-    auto& ch = ctx_.ch;
-    SerialPort* port = ctx_.svc.serial;
+    auto& ch = ch_;
+    SerialPort* port = port_;
     openDevice_.clear();
     if (!port) {
         ch.ComTimeout = true;
+        failure_ = Outcome::LinkLost;
         return;
     }
     if (port->isOpen()) port->close();
@@ -112,22 +112,23 @@ void SerialLink::openPort(const QString& device, const QString& baudRate) {
     const int baud = baudRate.trimmed().toInt(&ok);
     if (device.isEmpty() || !ok || baud <= 0 || !port->open(device, baud)) {
         ch.ComTimeout = true;
+        failure_ = Outcome::LinkLost;
         return;
     }
     openDevice_ = device;
 }
 
 void SerialLink::restartAnswerTimer() {
-    Timer& t = ctx_.form.tmrCom;
+    Timer& t = timer_;
     if (!t.enabled()) return;
     t.setEnabled(false);
     t.setEnabled(true);
 }
 
-void SerialLink::trans_rs2(const QString& command) {
-    auto& ch = ctx_.ch;
-    auto& form = ctx_.form;
-    SerialPort* port = ctx_.svc.serial;
+Outcome SerialLink::trans_rs2(const QString& command) {
+    auto& ch = ch_;
+    Timer& timer = timer_;
+    SerialPort* port = port_;
     QString cmd = command;
 
     for (;;) {
@@ -138,13 +139,14 @@ void SerialLink::trans_rs2(const QString& command) {
         exchangeBytes_ = 0;
 
         ch.TxBusy = true;
-        form.Txled[0].setFillColor(colors::Red);
-        form.tmrCom.setEnabled(false);
-        form.tmrCom.setInterval(ch.PortSearch ? SearchWait : std::clamp(ctx_.link.ComWait, 1, 65535));
-        form.tmrCom.setEnabled(true);
+        events_.lamp(LinkLamp::Transmit, true, false);
+        timer.setEnabled(false);
+        timer.setInterval(ch.PortSearch ? SearchWait : std::clamp(link_.ComWait, 1, 65535));
+        timer.setEnabled(true);
         ch.ComTimeout = false;
         ch.AckRcv = false;
         ch.EnqRcv = false;
+        answer_ = Outcome::Answered;
 
         QByteArray frame;
         frame.reserve(cmd.size() + 2);
@@ -155,16 +157,17 @@ void SerialLink::trans_rs2(const QString& command) {
             // The port refused the command: ends at once, silently; TX stays red.
             // A port that was lost while idle is reported now, as a time-out is.
             ch.ComTimeout = true;
-            form.tmrCom.setEnabled(false);
+            failure_ = Outcome::LinkLost;
+            timer.setEnabled(false);
             ch.TxBusy = false;
             if (portLost_ && !ch.PortSearch) {
                 portLost_ = false;
-                showUnlinked();
+                events_.serialFailed();
             }
-            return;
+            return Outcome::LinkLost;
         }
 
-        ctx_.svc.wait->waitUntil([&] {
+        wait_.waitUntil([&] {
             if (ch.ComTimeout || ch.AckRcv || ch.EnqRcv) return true;
             // Qt does not raise readyRead again while a readyRead handler runs, so an
             // exchange started from inside routing would never hear its answer: look
@@ -173,13 +176,14 @@ void SerialLink::trans_rs2(const QString& command) {
             return ch.ComTimeout || ch.AckRcv || ch.EnqRcv;
         });
 
-        form.tmrCom.setEnabled(false);
+        timer.setEnabled(false);
         ch.TxBusy = false;
+        const Outcome outcome = ch.ComTimeout ? failure_ : ch.EnqRcv ? Outcome::Refused : answer_;
 
         if (ch.ComTimeout && !ch.PortSearch) {
             portLost_ = false;
-            showUnlinked();
-            return;  // a queued command stays queued
+            events_.serialFailed();
+            return outcome;  // a queued command stays queued
         }
         // During a search a queued command would go to a port under probe, and its
         // outcome would overwrite the probe's: it waits for the search to end.
@@ -188,18 +192,17 @@ void SerialLink::trans_rs2(const QString& command) {
             cmd = ch.QueuedCmd;
             continue;
         }
-        return;
+        return outcome;
     }
 }
 
 void SerialLink::Mcom_OnComm() {
-    auto& ch = ctx_.ch;
-    auto& form = ctx_.form;
-    SerialPort* port = ctx_.svc.serial;
+    auto& ch = ch_;
+    SerialPort* port = port_;
     if (!port) return;
 
-    form.Txled[0].setFillColor(colors::White);
-    form.Txled[1].setFillColor(colors::Green);
+    events_.lamp(LinkLamp::Transmit, false, false);
+    events_.lamp(LinkLamp::Receive, true, false);
 
     // Reads until the port is empty or a frame is complete. Events are not processed
     // in here: the exchange's wait does that between reads, and every event-loop
@@ -219,7 +222,7 @@ void SerialLink::Mcom_OnComm() {
         complete = fed.outcome == FrameAssembler::Outcome::Complete;
         if (fed.outcome == FrameAssembler::Outcome::Overflow) {
             // The rest of this read belongs to the overlong frame.
-            if (ch.TxBusy) endFailed();
+            if (ch.TxBusy) endFailed(Outcome::TimedOut);
         }
         if (!complete && fed.stored > 0 && ch.TxBusy) {
             exchangeBytes_ += fed.stored;
@@ -230,8 +233,8 @@ void SerialLink::Mcom_OnComm() {
 }
 
 void SerialLink::frameComplete() {
-    auto& ch = ctx_.ch;
-    ctx_.form.Txled[1].setFillColor(colors::White);
+    auto& ch = ch_;
+    events_.lamp(LinkLamp::Receive, false, false);
     if (const auto status = protocol::statusAnswer({ch.RxBuf.data(), static_cast<std::size_t>(ch.RxCnt)})) {
         // Status answers raise their flag only. Any other byte ends nothing, so the
         // answer timer keeps running and the exchange ends by its time-out (stopping
@@ -239,18 +242,20 @@ void SerialLink::frameComplete() {
         if (*status == protocol::Status::Accepted) ch.AckRcv = true;
         else if (*status == protocol::Status::Refused) ch.EnqRcv = true;
         else return;
-        ctx_.form.tmrCom.setEnabled(false);
+        answer_ = Outcome::Accepted;
+        timer_.setEnabled(false);
         return;
     }
-    ctx_.form.tmrCom.setEnabled(false);
-    ctx_.channel->procRxd();
+    timer_.setEnabled(false);
+    answer_ = router_.procRxd();
     ch.AckRcv = true;
 }
 
-void SerialLink::endFailed() {
-    ctx_.ch.ComTimeout = true;
-    ctx_.form.tmrCom.setEnabled(false);
-    ctx_.form.Txled[1].setFillColor(colors::White);
+void SerialLink::endFailed(Outcome why) {
+    ch_.ComTimeout = true;
+    failure_ = why;
+    timer_.setEnabled(false);
+    events_.lamp(LinkLamp::Receive, false, false);
 }
 
 void SerialLink::portError() {
@@ -260,43 +265,25 @@ void SerialLink::portError() {
     // only then) must not pass for a silently refused write.
     assembler_.abandon();
     portLost_ = true;
-    if (ctx_.ch.TxBusy) endFailed();
+    if (ch_.TxBusy) endFailed(Outcome::LinkLost);
 }
 
 void SerialLink::tmrCom_Timer() {
-    ctx_.ch.ComTimeout = true;
-    ctx_.form.tmrCom.setEnabled(false);
-}
-
-void SerialLink::showUnlinked() {
-    auto& form = ctx_.form;
-    ctx_.svc.dialogs->message(QStringLiteral("Device Unavailable or Communication Error"),
-                              QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::Ok);
-    form.cmdBttn[0].setBackColor(colors::ButtonFace);
-    form.SSTab1.setEnabled(false);
-    form.cmdClock.setEnabled(false);
-    form.picMscope.setEnabled(false);
-    form.panDlog.setEnabled(false);
-    form.panScon.setEnabled(false);
-    form.cmdStart.setCaption(QStringLiteral("Start"));
-    form.cmdStart.setBackColor(colors::ButtonFace);
-    form.tmrInt.setEnabled(false);
-    form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
-    form.Txled[0].setFillColor(colors::White);
-    form.Txled[1].setFillColor(colors::White);
+    ch_.ComTimeout = true;
+    failure_ = Outcome::TimedOut;
+    timer_.setEnabled(false);
 }
 
 bool SerialLink::findCom() {
-    auto& ch = ctx_.ch;
-    auto& link = ctx_.link;
-    auto& bar = ctx_.form.StatusBar1;
+    auto& ch = ch_;
+    auto& link = link_;
 
     // The ports as they stand at the start of the search, so that every probe of a
     // port opens the same device.
     const std::map<int, QString> devices = portDevices();
     const QString modelBefore = link.ModelId;
     ch.PortSearch = true;
-    bar.setPanel(1, QStringLiteral("Please wait for com port"));
+    events_.searchStarted();
     int foundPort = 0, foundBaud = 0;
     try {
         for (int port = 1; port <= PortMap::Ports && !foundPort; ++port) {
@@ -319,12 +306,13 @@ bool SerialLink::findCom() {
         throw;
     }
     ch.PortSearch = false;
-    bar.setPanel(1, QString());
+    events_.searchEnded();
     if (!foundPort) {
         link.ModelId = modelBefore;
         ch.ComTimeout = true;
+        failure_ = Outcome::TimedOut;
         // The last probe's port is no port the settings name.
-        if (SerialPort* port = ctx_.svc.serial; port && port->isOpen()) port->close();
+        if (port_ && port_->isOpen()) port_->close();
         openDevice_.clear();
         return false;
     }
@@ -332,7 +320,7 @@ bool SerialLink::findCom() {
     link.BaudRate = QString::number(foundBaud);
     link.ComDevice = devices.at(foundPort);
     link.ComWait = comWaitFor(link.BaudRate);
-    showPort();
+    events_.portFound(deviceFor(link.ComPort));
     return true;
 }
 

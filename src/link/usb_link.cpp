@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/app_context.h"
-#include "link/command_channel.h"
-#include "link/startup.h"
+#include "link/frame_router.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
 #include "platform/codepage.h"
+#include "platform/services.h"
 
 namespace rovozo {
 
@@ -20,19 +21,20 @@ constexpr int MaxReportLength = 16385;
 
 }  // namespace
 
-UsbLink::UsbLink(AppContext& ctx)
-    : ctx_(ctx), assembler_(ctx.ch.RxBuf, ctx.ch.RxCnt, ctx.ch.RxOverflow, FrameAssembler::Start::AtFirstStx) {}
+UsbLink::UsbLink(ChannelState& ch, const LinkSettings& link, HidBus* bus, FrameRouter& router, LinkEvents& events)
+    : ch_(ch), link_(link), bus_(bus), router_(router), events_(events),
+      assembler_(ch.RxBuf, ch.RxCnt, ch.RxOverflow, FrameAssembler::Start::AtFirstStx) {}
 
 UsbLink::~UsbLink() = default;
 
 bool UsbLink::OpenHid() {
-    ctx_.ch.UsbOpen = false;
+    ch_.UsbOpen = false;
     device_.reset();
-    if (!ctx_.svc.hid) return false;
-    for (const HidDeviceInfo& info : ctx_.svc.hid->enumerate()) {
+    if (!bus_) return false;
+    for (const HidDeviceInfo& info : bus_->enumerate()) {
         if (static_cast<std::int16_t>(info.vendorId) != static_cast<std::int16_t>(VendorId)) continue;
-        if (static_cast<std::int16_t>(info.productId) != ctx_.link.ProductId) continue;
-        std::unique_ptr<HidDevice> dev = ctx_.svc.hid->open(info.path);
+        if (static_cast<std::int16_t>(info.productId) != link_.ProductId) continue;
+        std::unique_ptr<HidDevice> dev = bus_->open(info.path);
         if (!dev) continue;
         const int in = dev->inputReportLength();
         const int out = dev->outputReportLength();
@@ -42,7 +44,7 @@ bool UsbLink::OpenHid() {
         inReport_.assign(static_cast<size_t>(in), 0);
         outBuffer_.assign(static_cast<size_t>(out), 0);
         inCount_ = 0;
-        ctx_.ch.UsbOpen = true;
+        ch_.UsbOpen = true;
         return true;
     }
     return false;
@@ -50,11 +52,11 @@ bool UsbLink::OpenHid() {
 
 void UsbLink::CloseHid() {
     device_.reset();
-    ctx_.ch.UsbOpen = false;
+    ch_.UsbOpen = false;
 }
 
 void UsbLink::WriteReport() {
-    ChannelState& ch = ctx_.ch;
+    ChannelState& ch = ch_;
     ch.UsbResult = 0;
     if (!device_) return;
     outBuffer_[0] = 0;  // report id
@@ -63,7 +65,7 @@ void UsbLink::WriteReport() {
 }
 
 void UsbLink::ReadReport() {
-    ChannelState& ch = ctx_.ch;
+    ChannelState& ch = ch_;
     ch.UsbResult = 0;
     inCount_ = 0;
     const int n = device_ ? device_->read(inReport_.data(), inReport_.size(), ReadTimeoutMs) : -1;
@@ -77,14 +79,15 @@ void UsbLink::ReadReport() {
         timedOut();
         return;
     }
+    readTimedOut_ = false;
     CloseHid();
-    ctx_.form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
+    events_.usbDisconnected(false);
 }
 
 void UsbLink::timedOut() {
+    readTimedOut_ = true;
     CloseHid();
-    ctx_.form.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
-    ctx_.beep();
+    events_.usbDisconnected(true);
 }
 
 void UsbLink::drainStaleInput() {
@@ -94,14 +97,13 @@ void UsbLink::drainStaleInput() {
     inCount_ = 0;
 }
 
-void UsbLink::setLamp(int index, unsigned color) {
-    Lamp& lamp = ctx_.form.Txled[static_cast<size_t>(index)];
-    lamp.setFillColor(color);
-    lamp.refresh();
+void UsbLink::setLamp(int which, bool on) {
+    // The exchange holds the thread: the lamp is repainted at once.
+    events_.lamp(which == 0 ? LinkEvents::Lamp::Transmit : LinkEvents::Lamp::Receive, on, true);
 }
 
 bool UsbLink::sendFrame(const QString& cmd) {
-    ChannelState& ch = ctx_.ch;
+    ChannelState& ch = ch_;
     const int length = static_cast<int>(cmd.size());
     ch.TxPos = 1;
     ch.FrameDone = false;
@@ -123,7 +125,7 @@ bool UsbLink::sendFrame(const QString& cmd) {
         WriteReport();
         if (ch.UsbResult != 1) {
             CloseHid();
-            ctx_.startup->usbLost();
+            events_.usbLost();
             return false;
         }
         if (ch.FrameDone) return true;
@@ -131,8 +133,8 @@ bool UsbLink::sendFrame(const QString& cmd) {
     }
 }
 
-UsbLink::Received UsbLink::receiveFrame() {
-    ChannelState& ch = ctx_.ch;
+Outcome UsbLink::receiveFrame() {
+    ChannelState& ch = ch_;
     ch.FrameDone = false;
     // The frame starts at its STX: noise before it is dropped (else it would shift the
     // key and misroute the answer). From there every byte up to the ETX is the answer's,
@@ -142,8 +144,8 @@ UsbLink::Received UsbLink::receiveFrame() {
     for (int reports = 0; reports <= ChannelState::RxBufSize; ++reports) {
         ReadReport();
         if (ch.UsbResult != 1) {
-            ctx_.startup->usbLost();
-            return Received::Lost;
+            events_.usbLost();
+            return readTimedOut_ ? Outcome::TimedOut : Outcome::LinkLost;
         }
         const int data = std::min(inCount_ - 1, DataBytes);
         if (data > 0) {
@@ -151,7 +153,7 @@ UsbLink::Received UsbLink::receiveFrame() {
             if (fed.outcome == FrameAssembler::Outcome::Overflow) return overlong();
             if (fed.outcome == FrameAssembler::Outcome::Complete) {
                 ch.FrameDone = true;  // bytes after the ETX are ignored
-                return Received::Frame;
+                return Outcome::Answered;
             }
         }
         ch.OutReport[0] = NextReportRequest;
@@ -161,36 +163,36 @@ UsbLink::Received UsbLink::receiveFrame() {
     return overlong();
 }
 
-UsbLink::Received UsbLink::overlong() {
+Outcome UsbLink::overlong() {
     // No more requests: the instrument sends the next report only when asked, so the
     // rest of the answer is never sent. The answer is lost, and the exchange ends as
     // one whose answer never came: on the serial line too an overlong answer is a
     // failed exchange, not a silent success.
     assembler_.clear();
-    ctx_.ch.RxOverflow = true;
-    ctx_.ch.FrameDone = false;
+    ch_.RxOverflow = true;
+    ch_.FrameDone = false;
     timedOut();
-    ctx_.startup->usbLost();
-    return Received::Lost;
+    events_.usbLost();
+    return Outcome::TimedOut;
 }
 
-void UsbLink::exchange(const QString& cmd) {
-    ChannelState& ch = ctx_.ch;
+Outcome UsbLink::exchange(const QString& cmd) {
+    ChannelState& ch = ch_;
     if (!ch.UsbOpen || !device_) {
         if (!OpenHid()) {
-            ctx_.startup->usbLost();
-            return;
+            events_.usbLost();
+            return Outcome::LinkLost;
         }
     }
     drainStaleInput();
-    ctx_.form.StatusBar1.setPanel(3, QStringLiteral("Connected"));
-    setLamp(0, colors::Red);
-    if (!sendFrame(cmd)) return;
-    setLamp(0, colors::White);
-    setLamp(1, colors::Green);
-    if (receiveFrame() == Received::Lost) return;
-    setLamp(1, colors::White);
-    ctx_.channel->procRxd();
+    events_.usbConnected();
+    setLamp(0, true);
+    if (!sendFrame(cmd)) return Outcome::LinkLost;
+    setLamp(0, false);
+    setLamp(1, true);
+    if (const Outcome received = receiveFrame(); received != Outcome::Answered) return received;
+    setLamp(1, false);
+    return router_.procRxd();
 }
 
 }  // namespace rovozo

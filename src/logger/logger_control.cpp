@@ -66,26 +66,15 @@ void LoggerControl::chkLog0_Click() {
     release(ctx_.form.chkLog0, recalling_);
 }
 
-bool LoggerControl::exchangeFailed(const QString& cmd) {
-    ChannelState& ch = ctx_.ch;
-    // The channel only ever sets these on USB; a stale flag must not end the recall.
-    ch.EnqRcv = false;
-    ch.AckRcv = false;
-    ch.ComTimeout = false;
-    ctx_.channel->sendCmd(cmd);
-    return ch.ComTimeout || (ctx_.link.ComPort == QLatin1String("0") && !ch.UsbOpen);
-}
-
 void LoggerControl::recall() {
-    ChannelState& ch = ctx_.ch;
     lastRecall_ = RecallOutcome{};
-    if (exchangeFailed(QStringLiteral("DPC02"))) {
+    if (failed(ctx_.channel->sendCmd(QStringLiteral("DPC02")))) {
         lastRecall_.end = RecallEnd::LinkLost;
         return;
     }
-    clearLog();
+    const Outcome cleared = clearLog();
     lastRecall_.cleared = true;
-    if (ch.ComTimeout || (ctx_.link.ComPort == QLatin1String("0") && !ch.UsbOpen)) {
+    if (failed(cleared)) {
         lastRecall_.end = RecallEnd::LinkLost;
         return;
     }
@@ -95,11 +84,12 @@ void LoggerControl::recall() {
     RecallEnd end = RecallEnd::EndOfData;
     while (!ctx_.log.LogEnd) {
         const std::int16_t before = ctx_.log.LogRow;
-        if (exchangeFailed(QStringLiteral("DPC03"))) {
+        const Outcome block = ctx_.channel->sendCmd(QStringLiteral("DPC03"));
+        if (failed(block)) {
             end = RecallEnd::LinkLost;
             break;
         }
-        if (ch.EnqRcv) {
+        if (block == Outcome::Refused) {
             end = RecallEnd::Refused;
             break;
         }
@@ -141,7 +131,7 @@ void LoggerControl::reportEarlyEnd() {
     ctx_.svc.dialogs->message(text, QStringLiteral("Recall"), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
-void LoggerControl::clearLog() {
+Outcome LoggerControl::clearLog() {
     MainForm& f = ctx_.form;
     Grid& g = f.grdLog;
     if (g.cols() < 4) g.setCols(4);
@@ -153,7 +143,7 @@ void LoggerControl::clearLog() {
     ctx_.trend->restart();
     ctx_.log.LogRow = 1;
     ctx_.log.LogEnd = false;
-    ctx_.channel->sendCmd(QStringLiteral("DPC02;STS??"));
+    return ctx_.channel->sendCmd(QStringLiteral("DPC02;STS??"));
 }
 
 void LoggerControl::chkLog1_Click() {

@@ -4,6 +4,8 @@
 // Every command goes out through ctx.channel->sendCmd.
 #include <QString>
 
+#include "link/transport.h"
+
 namespace rovozo {
 
 class AppContext;
@@ -39,15 +41,13 @@ public:
     void txtFn_MouseDown(int index);
 
     // Clear: empty grid with headings, trend restarted, LogRow 1, LogEnd cleared,
-    // then "DPC02;STS??".
-    void clearLog();
+    // then "DPC02;STS??", whose outcome it returns.
+    Outcome clearLog();
 
 private:
     void recall();
     // Marks the grid where an early-ended recall stopped and tells the user.
     void reportEarlyEnd();
-    // Sends one command; true when the link failed during the exchange.
-    bool exchangeFailed(const QString& cmd);
     void showSpan();
 
     AppContext& ctx_;

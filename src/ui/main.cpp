@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/app_context.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "platform/hidapi_bus.h"
 #include "platform/program_folder.h"
 #include "platform/qt_event_wait.h"

@@ -23,7 +23,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "link/startup.h"
+#include "app/startup.h"
 #include "scope/main_window_logic.h"
 #include "ui/export_menus.h"
 #include "ui/grid_table_model.h"

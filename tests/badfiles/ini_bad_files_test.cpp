@@ -9,7 +9,7 @@
 
 #include "badfiles/bad_file_rig.h"
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "support/fake_hid.h"
 #include "support/fake_serial.h"
 

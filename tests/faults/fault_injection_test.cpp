@@ -17,6 +17,7 @@
 
 #include "fault_rig.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "logger/logger_control.h"
 #include "logger/sampling.h"
 
@@ -78,7 +79,7 @@ public:
     ExchangeDriver(FaultRig& rig, Exchange kind) : rig_(rig), f_(rig.ctx->form), kind_(kind) {
         // Count what the channel routes, and spoil the answer of the right command of
         // a multi-exchange action: the second recall block, the trend point request.
-        CommandChannel& channel = *rig_.ctx->channel;
+        FrameRouter& channel = *rig_.ctx->router;
         auto token = channel.onToken;
         channel.onToken = [this, token](const QString& t) {
             ++routed;

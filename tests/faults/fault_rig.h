@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/app_context.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/timer_binding.h"

@@ -13,7 +13,7 @@
 #include "app/app_context.h"
 #include "link/ini.h"
 #include "link/serial_link.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/serial_devices.h"

@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/serial_link.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
@@ -33,7 +34,7 @@ protected:
             ++timeouts;
             tick();
         };
-        ctx->channel->onWaveformFrame = [this] {
+        ctx->router->onWaveformFrame = [this] {
             ++waveforms;
             waveformBytes = ctx->ch.RxCnt;
         };

@@ -15,6 +15,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/serial_link.h"
 #include "platform/qt_event_wait.h"
 #include "replies/reply_interpreter.h"
@@ -120,7 +121,7 @@ protected:
         ctx->link.ComWait = 800;
         // Never touch the machine's real serial ports.
         for (int p = 1; p <= 4; ++p) ctx->link.PortDevices[p] = QString("/nonexistent/rovozo-port%1").arg(p);
-        ctx->channel->onToken = [this](const QString& t) { tokens.push_back(t); };
+        ctx->router->onToken = [this](const QString& t) { tokens.push_back(t); };
         auto originalTick = ctx->form.tmrCom.onTick;
         ctx->form.tmrCom.onTick = [this, originalTick] {
             ++timeouts;
@@ -175,7 +176,7 @@ TEST_F(SerialPty, AnswerArrivingInPiecesIsAssembled) {
     inst.bytesPerWrite = 7;
     int waveforms = 0;
     int count = 0;
-    ctx->channel->onWaveformFrame = [&] {
+    ctx->router->onWaveformFrame = [&] {
         ++waveforms;
         count = ctx->ch.RxCnt;
     };
@@ -199,7 +200,7 @@ TEST_F(SerialPty, ByteByByteAnswerIsGatheredIntoFewReads) {
         receive();
     };
     int waveforms = 0;
-    ctx->channel->onWaveformFrame = [&] { ++waveforms; };
+    ctx->router->onWaveformFrame = [&] { ++waveforms; };
     linkTo(inst);
     ctx->serial->trans_rs2("DRS??");
     EXPECT_FALSE(ctx->ch.ComTimeout);
@@ -249,7 +250,7 @@ TEST_F(SerialPty, SearchFindsTheInstrumentBehindAnOverriddenPort) {
     PtyInstrument inst;
     ASSERT_TRUE(inst.ok());
     inst.answer = [](const QByteArray& cmd) { return cmd == "SIM??" ? framed("sim:R7710 ") : QByteArray(); };
-    ctx->channel->onToken = [this](const QString& t) { ctx->replies->dspSinf(t); };
+    ctx->router->onToken = [this](const QString& t) { ctx->replies->dspSinf(t); };
     ctx->link.PortDevices[3] = inst.slavePath();
     ctx->serial->findCom();
     EXPECT_FALSE(ctx->ch.ComTimeout);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "support/fake_serial.h"
 
 namespace rovozo::test {
@@ -14,7 +15,7 @@ const QChar Etx(3);
 class ChannelTest : public ::testing::Test {
 protected:
     ChannelTest() {
-        auto& chan = *rig.ctx.channel;
+        auto& chan = *rig.ctx.router;
         chan.onWaveformFrame = [this] { routes.push_back("wave"); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
         chan.onLoggerFrame = [this] { routes.push_back("log"); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
         chan.onToken = [this](const QString& t) { tokens.push_back(t); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
@@ -45,7 +46,7 @@ class ProcRxdRoutes : public ChannelTest, public ::testing::WithParamInterface<R
 TEST_P(ProcRxdRoutes, SendsEachKindToItsHandler) {
     const auto& c = GetParam();
     load(c.frame);
-    rig.ctx.channel->procRxd();
+    rig.ctx.router->procRxd();
     const auto& ch = rig.ctx.ch;
     EXPECT_EQ(ch.AckRcv, c.ack);
     EXPECT_EQ(ch.AckSeen, c.ack);
@@ -88,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChannelTest, KeyBytesLeftByAnOlderFrameDoNotMakeAShortFrameAWaveform) {
     load(framed("drs" + QByteArray(20, 'A')));
     load(framed("d"));  // RxBuf[2..3] still hold "rs"
-    rig.ctx.channel->procRxd();
+    rig.ctx.router->procRxd();
     EXPECT_TRUE(routes.empty());
     EXPECT_EQ(tokens, std::vector<QString>{QString("d") + Etx});
 }
 
 TEST_F(ChannelTest, EmptyBufferRoutesNothing) {
     rig.ctx.ch.RxCnt = 0;
-    rig.ctx.channel->procRxd();
+    rig.ctx.router->procRxd();
     EXPECT_TRUE(routes.empty());
     EXPECT_TRUE(tokens.empty());
     EXPECT_FALSE(rig.ctx.ch.AckRcv);
@@ -109,7 +110,7 @@ struct Thrower {
 class FailingHandler : public ChannelTest, public ::testing::WithParamInterface<Thrower> {};
 
 TEST_P(FailingHandler, IsContainedAndRxUpdateStillCleared) {
-    auto& chan = *rig.ctx.channel;
+    auto& chan = *rig.ctx.router;
     chan.onWaveformFrame = [] { throw std::runtime_error("bad record"); };
     chan.onLoggerFrame = [] { throw ControlError("grid cell out of range"); };
     chan.onToken = [](const QString&) { throw 42; };
@@ -125,12 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Handlers, FailingHandler,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelTest, AFailingTokenDoesNotStopTheTokensAfterIt) {
-    rig.ctx.channel->onToken = [this](const QString& t) {
+    rig.ctx.router->onToken = [this](const QString& t) {
         tokens.push_back(t);
         if (t.startsWith("bad")) throw std::runtime_error("bad token");
     };
     load(framed("vda:05,bad:zz,hdv:03"));
-    rig.ctx.channel->procRxd();
+    rig.ctx.router->procRxd();
     EXPECT_EQ(tokens, (std::vector<QString>{"vda:05", "bad:zz", QString("hdv:03") + Etx}));
 }
 
@@ -144,7 +145,7 @@ class DspRxdSplits : public ChannelTest, public ::testing::WithParamInterface<Sp
 
 TEST_P(DspRxdSplits, PassesTokensExactlyAsReceived) {
     load(framed(GetParam().content));
-    rig.ctx.channel->dspRxd();
+    rig.ctx.router->dspRxd();
     EXPECT_EQ(tokens, GetParam().tokens);
 }
 
@@ -174,7 +175,7 @@ TEST_P(AfnCaption, ShowsTheNameWithoutBlanks) {
     load(framed("xxx:" + QByteArray(40, 'Z')));
     load(GetParam().frame);
     rig.ctx.form.panAfn.setCaption("old");
-    rig.ctx.channel->procRxd();
+    rig.ctx.router->procRxd();
     EXPECT_EQ(rig.ctx.form.panAfn.caption(), GetParam().caption);
     EXPECT_FALSE(rig.ctx.ch.RxUpdate);
 }

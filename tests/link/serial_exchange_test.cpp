@@ -317,7 +317,7 @@ TEST_F(SerialExchange, LongAnswerAtSlowRateIsNotCutOffWhileItArrives) {
     const QByteArray block = framed("lgd:" + QByteArray(576, '1'));
     rig.port.onWrite = [&](const QByteArray&) { rig.wire.sendPaced(block, 1200, 8, 20); };
     int logFrames = 0;
-    rig.ctx.channel->onLoggerFrame = [&] { ++logFrames; };
+    rig.ctx.router->onLoggerFrame = [&] { ++logFrames; };
     exchange("DPC03");
     EXPECT_GT(rig.wire.now(), 3200);
     EXPECT_EQ(logFrames, 1);
@@ -351,7 +351,7 @@ TEST_F(SerialExchange, ExchangeStartedFromInsideRoutingHearsItsAnswer) {
     // can, while a late answer is routed). The port raises no nested readyRead.
     rig.replies["STS??"] = {framed("sts:00")};
     bool nested = false;
-    rig.ctx.channel->onToken = [&](const QString& t) {
+    rig.ctx.router->onToken = [&](const QString& t) {
         rig.tokens.push_back(t);
         if (!nested) {
             nested = true;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/startup.h"
 #include "link/ini.h"
 #include "link/port_map.h"
 #include "link/serial_link.h"
@@ -144,11 +145,11 @@ TEST(ComOpenTest, TheOpenedDeviceIsKnownAndShownWithThePort) {
     rig.ctx.serial->com_open();
     EXPECT_EQ(rig.port.device(), B);
     EXPECT_EQ(rig.ctx.serial->openDevice(), B);
-    rig.ctx.serial->showPort();
+    rig.ctx.startup->showPort();
     EXPECT_EQ(rig.ctx.form.StatusBar1.panel(2), "COM2:4800");
     EXPECT_EQ(rig.ctx.form.StatusBar1.panelToolTip(2), B);
     rig.ctx.link.ComPort = "3";
-    rig.ctx.serial->showPort();
+    rig.ctx.startup->showPort();
     EXPECT_EQ(rig.ctx.form.StatusBar1.panelToolTip(2), "No serial device for port 3");
     rig.port.close();
     EXPECT_EQ(rig.ctx.serial->openDevice(), "");
@@ -158,7 +159,7 @@ TEST(ComOpenTest, EveryPortNamedOnTheCommandLineLeavesTheMachinesDevicesAlone) {
     SerialRig rig;
     for (int p = 1; p <= 4; ++p) rig.ctx.link.PortDevices[p] = QString("/dev/pts/%1").arg(p);
     rig.ctx.serial->com_open();
-    rig.ctx.serial->showPort();
+    rig.ctx.startup->showPort();
     EXPECT_EQ(rig.fs.serialDevices.scans, 0);
     EXPECT_EQ(rig.port.device(), "/dev/pts/1");
 }

@@ -5,7 +5,7 @@
 
 #include "app/app_context.h"
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "link/usb_link.h"
 #include "sim/sim_hid.h"
 #include "support/fakes.h"

@@ -8,7 +8,7 @@
 
 #include "app/app_context.h"
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "link/usb_link.h"
 #include "support/fake_hid.h"
 #include "support/fake_serial.h"

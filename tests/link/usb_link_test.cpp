@@ -6,6 +6,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/usb_link.h"
 #include "support/fake_hid.h"
 #include "support/fakes.h"
@@ -36,7 +37,7 @@ struct UsbRig {
     UsbRig() {
         ctx.link.ComPort = "0";
         ctx.link.ProductId = -8191;  // 0xE001
-        ctx.channel->onToken = [this](const QString& t) { tokens.push_back(t); };
+        ctx.router->onToken = [this](const QString& t) { tokens.push_back(t); };
         for (auto& lamp : ctx.form.Txled) {
             const int index = static_cast<int>(&lamp - ctx.form.Txled.data());
             lamp.onRefresh = [this, index, &lamp] { lamps.push_back({index, lamp.fillColor()}); };
@@ -223,7 +224,7 @@ TEST_P(RecordSampleTest, WholeRecordReachesTheWaveformHandler) {
     UsbRig rig;
     int waveforms = 0;
     QByteArray routed;
-    rig.ctx.channel->onWaveformFrame = [&] {
+    rig.ctx.router->onWaveformFrame = [&] {
         ++waveforms;
         routed = QByteArray(reinterpret_cast<const char*>(rig.ctx.ch.RxBuf.data()), rig.ctx.ch.RxCnt);
     };

@@ -1,6 +1,7 @@
 // Token frames taken from the receive buffer by the command channel reach the
 // interpreter in frame order, the last token carrying the frame's ETX.
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "replies/reply_fixture.h"
 
 using namespace rovozo;
@@ -16,7 +17,7 @@ protected:
         std::copy(bytes.begin(), bytes.end(), ctx.ch.RxBuf.begin());
         ctx.ch.RxCnt = static_cast<int>(bytes.size());
         ctx.ch.RxUpdate = false;
-        ctx.channel->procRxd();
+        ctx.router->procRxd();
     }
 };
 

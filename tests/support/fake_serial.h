@@ -14,6 +14,7 @@
 
 #include "app/app_context.h"
 #include "link/command_channel.h"
+#include "link/frame_router.h"
 #include "link/serial_link.h"
 #include "platform/controls.h"
 #include "platform/services.h"
@@ -220,7 +221,7 @@ struct SerialRig {
     }
     // Tokens handed to the interpreter, captured instead of interpreted.
     void captureTokens() {
-        ctx.channel->onToken = [this](const QString& t) { tokens.push_back(t); };
+        ctx.router->onToken = [this](const QString& t) { tokens.push_back(t); };
     }
 
     FakeServices fs;

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "app/app_context.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "replies/label_tables.h"
 #include "sim/sim_hid.h"
 #include "support/fakes.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "link/startup.h"
+#include "app/startup.h"
 #include "platform/qt_event_wait.h"
 #include "sim/sim_hid.h"
 #include "support/fakes.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
 #include "ui/status_panel.h"

@@ -30,7 +30,7 @@
 #include "app/app_context.h"
 #include "link/command_channel.h"
 #include "link/ini.h"
-#include "link/startup.h"
+#include "app/startup.h"
 #include "link/usb_link.h"
 #include "platform/hidapi_bus.h"
 #include "platform/qt_event_wait.h"

@@ -1,9 +1,10 @@
-#include "link/startup.h"
+#include "app/startup.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include "app/app_context.h"
+#include "app/link_window.h"
 #include "link/command_channel.h"
 #include "link/port_map.h"
 #include "link/ini.h"
@@ -18,7 +19,6 @@ namespace {
 const QString IniName = QStringLiteral("rovozo.ini");
 const QString NotFoundTitle = QStringLiteral("Device Not Found");
 const QString CommCableText = QStringLiteral("Device not detected...Please check Communication cable & connector.");
-const QString UsbCableText = QStringLiteral("Device not detected...Please check USB cable & connector.");
 
 struct IniKey {
     const char* name;  // section and key carry the same name
@@ -56,6 +56,8 @@ bool isBaudRate(const QString& baudRate) {
 }
 
 bool isSerial(const QString& comPort) { return comPort != QLatin1String("0"); }
+
+constexpr const auto& ProductIds = UsbLink::ProductIds;
 
 }  // namespace
 
@@ -168,9 +170,9 @@ bool Startup::firstStart() {
         }
     }
 
-    ctx_.channel->sendCmd(QStringLiteral("SID??;SIM??"));
-    if (onUsb && !ctx_.ch.UsbOpen) {
-        endWith(UsbCableText);
+    const Outcome identified = ctx_.channel->sendCmd(QStringLiteral("SID??;SIM??"));
+    if (onUsb && failed(identified)) {
+        endWith(LinkWindow::UsbCableText);
         return false;
     }
     const std::optional<int> tabs = tabsForModel(link.ModelId);
@@ -251,18 +253,11 @@ void Startup::endWith(const QString& text) {
     ctx_.svc.terminator->endProgram(1);
 }
 
-void Startup::showSerialLink() {
-    ctx_.serial->showPort();
-    ctx_.link.ComWait = SerialLink::comWaitFor(ctx_.link.BaudRate);
-}
+void Startup::showPort() { ctx_.linkWindow->showPort(ctx_.serial->deviceFor(ctx_.link.ComPort)); }
 
-void Startup::setPanelsEnabled(bool enabled) {
-    MainForm& f = ctx_.form;
-    f.SSTab1.setEnabled(enabled);
-    f.cmdClock.setEnabled(enabled);
-    f.picMscope.setEnabled(enabled);
-    f.panDlog.setEnabled(enabled);
-    f.panScon.setEnabled(enabled);
+void Startup::showSerialLink() {
+    showPort();
+    ctx_.link.ComWait = SerialLink::comWaitFor(ctx_.link.BaudRate);
 }
 
 void Startup::cmdBttn_Click(int index) {
@@ -281,31 +276,29 @@ void Startup::link() {
     repairIni();
     showLinked();
     MainForm& f = ctx_.form;
-    ChannelState& ch = ctx_.ch;
     if (f.SSTab1.tab() == 1) {
         // The "dfn" answer shows the logging button as "Start" whatever the instrument
         // does; an instrument still logging from before the link would then go unpolled
         // (no status, no logged readings) and the next click would stop it. The status
         // sets the button right.
-        ctx_.channel->sendCmd(QStringLiteral("STS??"));
-        const bool lost = isSerial(ctx_.link.ComPort) ? ch.ComTimeout : !ch.UsbOpen;
-        if (!lost) ctx_.channel->sendCmd(QStringLiteral("DPS??"));  // one failure, one message
+        if (!failed(ctx_.channel->sendCmd(QStringLiteral("STS??"))))
+            ctx_.channel->sendCmd(QStringLiteral("DPS??"));  // one failure, one message
     }
 }
 
 bool Startup::linkSerial() {
-    ChannelState& ch = ctx_.ch;
     ctx_.serial->com_open();
-    ctx_.channel->sendCmd(QStringLiteral("DFN??"));
+    bool answered = !failed(ctx_.channel->sendCmd(QStringLiteral("DFN??")));
     bool searched = false;
-    while (ch.ComTimeout) {
+    while (!answered) {
         const MsgResult answer = ctx_.svc.dialogs->message(
             QStringLiteral("Please check the communication cable & connector.\n"
                            "Re-search the ComPort and BaudRate with automatic?."),
             QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
         if (answer != MsgResult::Yes) return false;
-        // A failed search keeps the settings (and sets ComTimeout): ask again.
+        // A failed search keeps the settings: ask again.
         if (ctx_.serial->findCom()) {
+            answered = true;
             searched = true;
             onSavedPort_ = false;
         }
@@ -327,14 +320,13 @@ bool Startup::linkUsb() {
             if (ctx_.usb->OpenHid()) break;
         }
     }
-    ctx_.channel->sendCmd(QStringLiteral("DFN??"));
-    return ctx_.ch.UsbOpen;
+    return !failed(ctx_.channel->sendCmd(QStringLiteral("DFN??")));
 }
 
 void Startup::showLinked() {
     MainForm& f = ctx_.form;
     f.cmdBttn[0].setBackColor(colors::LightGreen);
-    setPanelsEnabled(true);
+    ctx_.linkWindow->setPanelsEnabled(true);
     f.StatusBar1.setPanel(3, QStringLiteral("Connected"));
 }
 
@@ -368,7 +360,7 @@ void Startup::repairIni() {
 void Startup::unlink() {
     MainForm& f = ctx_.form;
     f.cmdBttn[0].setBackColor(colors::ButtonFace);
-    setPanelsEnabled(false);
+    ctx_.linkWindow->setPanelsEnabled(false);
     f.cmdStart.setCaption(QStringLiteral("Start"));
     f.cmdStart.setBackColor(colors::ButtonFace);
     f.tmrInt.setEnabled(false);
@@ -410,19 +402,8 @@ void Startup::Form_QueryUnload(std::optional<MsgResult> saveAsDefault) {
 }
 
 void Startup::usbLost() {
-    MainForm& f = ctx_.form;
     ctx_.usb->CloseHid();
-    f.cmdStart.setBackColor(colors::ButtonFace);
-    f.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
-    ctx_.svc.dialogs->message(UsbCableText, QStringLiteral("Connection Error"), MsgIcon::Critical, MsgButtons::Ok);
-    f.cmdStart.setCaption(QStringLiteral("Start"));
-    f.cmdStart.setBackColor(colors::ButtonFace);
-    f.tmrInt.setEnabled(false);
-    f.cmdBttn[0].setBackColor(colors::ButtonFace);
-    for (Lamp& lamp : f.Txled) {
-        lamp.setFillColor(colors::White);
-        lamp.refresh();
-    }
+    ctx_.linkWindow->usbLost();
 }
 
 void Startup::cmdClock_Click() {

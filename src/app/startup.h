@@ -35,14 +35,15 @@ public:
     // program (terminator->endProgram(1) has been called); the window must not open.
     bool Form_Load();
     void cmdBttn_Click(int index);  // 0 link/unlink, 1 exit
+    // Closes the USB device, then shows the window unlinked with the USB message.
     void usbLost();
+    // Panel 2 for the serial port the settings name (see LinkWindow::showPort).
+    void showPort();
     // Asks whether to save a serial link as the default, then ends the program. A
     // run that ends by itself passes the answer instead of asking.
     void Form_QueryUnload(std::optional<MsgResult> saveAsDefault = std::nullopt);
     void cmdClock_Click();
 
-    // The product ids tried at a first start, in this order.
-    static constexpr std::uint16_t ProductIds[4] = {0xE001, 0xE002, 0xE003, 0xE004};
     // Tabs for a model identifier (blanks trimmed); nothing for an unknown model.
     static std::optional<int> tabsForModel(const QString& modelId);
     // The leading number of a text ("-8189", " 2x" -> 2), as INI values have always
@@ -78,7 +79,6 @@ private:
     void unlink();
     void exitProgram();
     void showSerialLink();
-    void setPanelsEnabled(bool enabled);
 
     AppContext& ctx_;
     Repairs repairs_;           // keys the next successful link writes
