@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "link/frame_router.h"
+#include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
 #include "scope/waveform.h"
 #include "support/fakes.h"
@@ -47,8 +49,9 @@ struct Program {
     }
     void draw(const Record& r) {
         std::copy(r.begin(), r.end(), ctx->ch.RxBuf.begin());
+        ctx->ch.RxCnt = rovozo::protocol::WaveformRecord::FrameLength;
         ctx->ch.RxUpdate = true;
-        ctx->waveform->scopeDraw();
+        ctx->router->onWaveformFrame();
         ctx->ch.RxUpdate = false;
     }
 };

@@ -16,6 +16,7 @@
 #include "logger/meter_controls.h"
 #include "logger/sampling.h"
 #include "logger/trend_plot.h"
+#include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
 #include "replies/reply_interpreter.h"
 #include "scope/main_window_logic.h"
@@ -51,7 +52,10 @@ AppContext::AppContext(const Services& services) : svc(services) {
     capture = std::make_unique<Capture>(*this);
     measurements = std::make_unique<ScopeMeasurements>(*this);
 
-    router->onWaveformFrame = [this] { waveform->frameArrived(); };
+    // The record on the screen first, then a save the Scope tab's Save asked for.
+    router->onWaveformFrame = [this] {
+        if (waveform->scopeDraw()) files->saveRequestedWaveform(protocol::WaveformRecord(ch.RxBuf.data()));
+    };
     router->onLoggerFrame = [this] { logFrames->dspLog(); };
     router->onFunctionName = [this](const QString& name) { form.panAfn.setCaption(name); };
     router->onToken = [this](const QString& token) { replies->dspSinf(token); };

@@ -55,7 +55,7 @@
 #include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
 #include "scope/waveform_csv.h"
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 #include "sim/sim_hid.h"
 
 namespace rovozo::cli {

@@ -15,8 +15,9 @@
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
+#include "protocol/waveform_record.h"
 #include "scope/waveform.h"
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 
 namespace rovozo {
 
@@ -98,6 +99,15 @@ void FileCommands::saveScope() {
     if (refusedName(box.text(), QStringLiteral(".wfm"))) return;
     // The next waveform frame is written under the name then in the box.
     ctx_.scope.WfmSavePending = true;
+}
+
+void FileCommands::saveRequestedWaveform(const protocol::WaveformRecord& record) {
+    if (!ctx_.scope.WfmSavePending) return;
+    ctx_.scope.WfmSavePending = false;
+    const QString name = ctx_.form.txtFn[0].text() + QStringLiteral(".wfm");
+    // A name that would leave the program folder is never written (Save refuses it too).
+    if (!isPlainFileName(name)) return;
+    wfm::writeFile(pathFor(ctx_.form.txtFn[0].text(), QStringLiteral(".wfm")), record.bytes().data());
 }
 
 QByteArray FileCommands::logTextLine(const Grid& g, int r) {
@@ -184,12 +194,11 @@ void FileCommands::loadScope(const QString& base) {
         fail({kTypeMismatch, rec.error});
         return;
     }
-    std::copy(rec.bytes.begin(), rec.bytes.end(), ctx_.ch.RxBuf.begin());
     // Stop polling so that the next frame does not replace the loaded waveform.
     if (ctx_.form.cmdStart.caption() == QLatin1String("Stop")) ctx_.sampling->cmdStart_Click();
     ctx_.ch.RxUpdate = true;
     ctx_.form.chkMld.setValue(0);
-    ctx_.waveform->dspWfm();
+    ctx_.waveform->dspWfm(protocol::WaveformRecord(rec.bytes));
     ctx_.ch.RxUpdate = false;
 }
 

@@ -6,6 +6,8 @@
 
 namespace rovozo {
 
+namespace protocol { class WaveformRecord; }
+
 class AppContext;
 class Grid;
 
@@ -30,6 +32,10 @@ public:
     explicit FileCommands(AppContext& ctx);
     void cmdSave_Click(int index);
     void cmdLoad_Click(int index);
+    // A whole waveform record has just been shown: when the Scope tab's Save asked for
+    // it, writes it as txtFn(0) ".wfm" in the program folder. The request is consumed
+    // first; a failed write is quiet (the display stands, an old file stays).
+    void saveRequestedWaveform(const protocol::WaveformRecord& record);
 
     // "yymmdd_hhmmss" of the clock's current local time.
     QString stamp() const;

@@ -20,9 +20,9 @@ QString channelName(int channel) { return channel == 0 ? QStringLiteral("A") : Q
 
 ScopeMeasurements::ScopeMeasurements(AppContext& ctx) : ctx_(ctx) {}
 
-void ScopeMeasurements::recordDrawn() {
+void ScopeMeasurements::recordDrawn(const protocol::WaveformRecord& record) {
     Record r;
-    std::copy_n(ctx_.ch.RxBuf.begin(), RecordSize, r.begin());
+    std::copy_n(record.bytes().begin(), RecordSize, r.begin());
     last_ = r;
     show(r.data());
 }

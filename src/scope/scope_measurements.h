@@ -3,13 +3,14 @@
 // frequency and period of each shown channel, in lblMeas(0) (A) and lblMeas(1) (B):
 // the caption shows the first three that fit, the tooltip all five.
 // Also keeps a copy of the last record drawn, so that it can be exported after RxBuf
-// has been reused by other answers.
+// has been reused by other answers (or when it came from a file).
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
+#include "protocol/waveform_record.h"
 #include "scope/measurements.h"
 
 namespace rovozo {
@@ -23,8 +24,8 @@ public:
 
     explicit ScopeMeasurements(AppContext& ctx);
 
-    // The record in RxBuf has just been drawn: keep it and update the readouts.
-    void recordDrawn();
+    // `record` has just been drawn: keep a copy and update the readouts.
+    void recordDrawn(const protocol::WaveformRecord& record);
     // Readouts for `record` as the screen shows it (channel on/off, ohm mode).
     void show(const std::uint8_t* record);
 

@@ -2,11 +2,9 @@
 
 #include "app/app_context.h"
 #include "platform/codepage.h"
-#include "platform/file_name.h"
 #include "protocol/waveform_record.h"
 #include "replies/reply_interpreter.h"
 #include "scope/scope_measurements.h"
-#include "scope/wfm_file.h"
 
 namespace rovozo {
 
@@ -38,21 +36,11 @@ void Waveform::addGraticule() {
     for (int x : {1230, 1980, 2730, 3480}) pic.addFixedLine(x, 330, x, 3030, Vertical, Style::Dot);
 }
 
-void Waveform::scopeDraw() {
-    dspWfm();
-    if (!ctx_.scope.WfmSavePending) return;
-    ctx_.scope.WfmSavePending = false;
-    const QString name = ctx_.form.txtFn[0].text() + ".wfm";
-    // A failed write is quiet by design; the display above stands and the old file stays.
-    // A name that would leave the program folder is never written (Save refuses it too).
-    if (!isPlainFileName(name)) return;
-    wfm::writeFile(ctx_.link.ProgramFolder + "/" + name, ctx_.ch.RxBuf.data());
-}
-
-void Waveform::frameArrived() {
+bool Waveform::scopeDraw() {
     // The record's 289 bytes (STX at offset 0) and the ETX behind them.
-    if (ctx_.ch.RxCnt < WaveformRecord::FrameLength) return;
-    scopeDraw();
+    if (ctx_.ch.RxCnt < WaveformRecord::FrameLength) return false;
+    dspWfm(WaveformRecord(ctx_.ch.RxBuf.data()));
+    return true;
 }
 
 void Waveform::sendToken(const QString& token) {
@@ -66,8 +54,7 @@ void Waveform::sendToken(const QString& token) {
     }
 }
 
-void Waveform::applyHeader() {
-    const WaveformRecord record(ctx_.ch.RxBuf.data());
+void Waveform::applyHeader(const WaveformRecord& record) {
     auto& hdr = ctx_.scope.WfmHdr;
     for (std::size_t i = 0; i < WaveformRecord::Codes.size(); ++i) {
         const WaveformRecord::Code c = WaveformRecord::Codes[i];
@@ -83,9 +70,8 @@ void Waveform::applyHeader() {
     }
 }
 
-void Waveform::dspWfm() {
+void Waveform::dspWfm(const WaveformRecord& record) {
     auto& f = ctx_.form;
-    const WaveformRecord record(ctx_.ch.RxBuf.data());
 
     // Trigger marker: the source options are read before the header replay below,
     // so a source change in this record moves the marker from the next record on.
@@ -100,7 +86,7 @@ void Waveform::dspWfm() {
     }
     f.markT.setTop(PointStep * record.afterFlag(tl) - 300);
 
-    applyHeader();
+    applyHeader(record);
 
     auto& pic = f.picScope;
     pic.erase();
@@ -115,7 +101,7 @@ void Waveform::dspWfm() {
     pic.refresh();
 
     f.lblDmm.setCaption(record.meterText());
-    if (ctx_.measurements) ctx_.measurements->recordDrawn();
+    if (ctx_.measurements) ctx_.measurements->recordDrawn(record);
 }
 
 }  // namespace rovozo

@@ -1,6 +1,7 @@
 #pragma once
-// The waveform record: drawing it on the scope screen and writing it to a file.
-// The record is RxBuf[0..288], read through protocol/waveform_record.
+// The waveform record on the scope screen: a routed waveform frame, or a record
+// loaded from a file, drawn through its typed view (protocol/waveform_record).
+// Nothing here writes a file: a requested save is served beside the display.
 #include <QString>
 
 #include <functional>
@@ -15,14 +16,13 @@ class Waveform {
 public:
     explicit Waveform(AppContext& ctx);
 
-    // A waveform frame arrived: show it, then write it if a save was requested.
-    void scopeDraw();
-    // A routed waveform frame (RxCnt counts it): a frame that ends before the
-    // record's last byte has lost bytes on the way; it is neither shown nor saved,
-    // and a requested save waits for the next whole frame. Else scopeDraw.
-    void frameArrived();
-    // Draws the record in RxBuf (also used by the load command).
-    void dspWfm();
+    // The routed waveform frame in RxBuf (RxCnt counts it): a whole record is shown
+    // (dspWfm) and true returned. A frame that ends before the record's last byte has
+    // lost bytes on the way: it is not shown, and false tells that a requested save
+    // waits for the next whole frame.
+    bool scopeDraw();
+    // Draws `record` (a frame's, or one loaded from a file).
+    void dspWfm(const protocol::WaveformRecord& record);
 
     // Where the header's changed codes go as reply tokens ("vda:52"); unset means
     // the reply interpreter. Tests and tools may observe the replay here.
@@ -37,7 +37,7 @@ public:
     static constexpr int SuppressedSample = 240;  // channel A: no segment ends here
 
 private:
-    void applyHeader();
+    void applyHeader(const protocol::WaveformRecord& record);
     void sendToken(const QString& token);
     void addGraticule();
     AppContext& ctx_;

@@ -24,7 +24,8 @@
 #include "logger/trend_plot.h"
 #include "platform/xls_writer.h"
 #include "replies/label_tables.h"
-#include "scope/wfm_file.h"
+#include "scope/scope_measurements.h"
+#include "files/wfm_file.h"
 #include "support/fakes.h"
 
 namespace rovozo::test {

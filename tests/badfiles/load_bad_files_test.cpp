@@ -143,7 +143,9 @@ const QString OldRow = QStringLiteral("old|09:00:00|1|DCV");
 Check recordIs(int seed) {
     return [seed](BadFileRig& rig) {
         const wfm::Record r = good::record(seed);
-        EXPECT_TRUE(std::equal(r.begin(), r.end(), rig.ctx->ch.RxBuf.begin()));
+        const auto& shown = rig.ctx->measurements->lastRecord();
+        ASSERT_TRUE(shown) << "the record is drawn";
+        EXPECT_TRUE(std::equal(r.begin(), r.end(), shown->begin()));
     };
 }
 Check trendIs(int seed) {
@@ -265,7 +267,7 @@ TEST_P(LoadBadFile, EndsWithItsMessageAndTheNextGoodFileLoads) {
     BadFileRig rig;
     MainForm& f = rig.form();
     // What the window showed before the load.
-    rig.ctx->ch.RxBuf.fill(0xAA);
+    const auto scopeDrawn = f.picScope.revision();
     for (auto& e : rig.ctx->log.TrendBuf) e = QStringLiteral("&H10");
     f.vdtrd[3].setCaption("kept");
     f.grdLog.setTextMatrix(0, 0, "old");
@@ -312,7 +314,10 @@ TEST_P(LoadBadFile, EndsWithItsMessageAndTheNextGoodFileLoads) {
     if (c.outcome != Outcome::Loaded) {
         // A refused file leaves the record, the plot or the grid as they were.
         switch (c.loader) {
-        case Loader::Wfm: EXPECT_EQ(rig.ctx->ch.RxBuf[5], 0xAA); break;
+        case Loader::Wfm:
+            EXPECT_EQ(f.picScope.revision(), scopeDrawn);
+            EXPECT_FALSE(rig.ctx->measurements->lastRecord());
+            break;
         case Loader::Trd:
             EXPECT_EQ(rig.ctx->log.TrendBuf[7], "&H10");
             EXPECT_EQ(f.vdtrd[3].caption(), "kept");

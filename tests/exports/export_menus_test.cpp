@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "protocol/waveform_record.h"
 #include "exports/record_builder.h"
 #include "scope/waveform.h"
 #include "support/fakes.h"
@@ -45,7 +46,7 @@ protected:
         ctx->ch.RxUpdate = false;
         const auto rec = test::makeRecord({}, [](int k) { return 40 + k % 25; }, [](int k) { return k % 50 < 25 ? 60 : 100; });
         std::copy_n(rec.begin(), rec.size(), ctx->ch.RxBuf.begin());
-        ctx->waveform->dspWfm();
+        ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
         window->pollPictures();
     }
     // Triggers `action` with the file dialog answering `name` in the temporary folder.
@@ -94,7 +95,7 @@ TEST_F(ExportMenusTest, MeasurementReadoutsAreLabelsInTheFunctionGroup) {
     ctx->ch.RxUpdate = true;
     ctx->form.chkVof[1].setValue(0);
     ctx->ch.RxUpdate = false;
-    ctx->waveform->dspWfm();
+    ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
     EXPECT_TRUE(window->widgetOf(ctx->form.lblMeas[1])->isHidden());
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "protocol/waveform_record.h"
 #include "exports/record_builder.h"
 #include "scope/scope_measurements.h"
 #include "scope/waveform.h"
@@ -34,7 +35,7 @@ protected:
     }
     void draw(const std::uint8_t* record) {
         std::copy_n(record, measure::RecordSize, ctx->ch.RxBuf.begin());
-        ctx->waveform->dspWfm();
+        ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
     }
     QByteArray simRecord() {
         sim::InstrumentOptions o;

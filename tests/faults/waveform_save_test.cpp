@@ -7,7 +7,7 @@
 #include "fault_rig.h"
 #include "link/command_channel.h"
 #include "logger/sampling.h"
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 
 namespace rovozo::test {
 namespace {

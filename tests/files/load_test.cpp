@@ -4,8 +4,11 @@
 #include "files/files_fixture.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "link/frame_router.h"
+#include "protocol/waveform_record.h"
+#include "scope/scope_measurements.h"
 #include "scope/waveform.h"
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 
 namespace rovozo::test {
 namespace {
@@ -88,10 +91,14 @@ TEST_F(LoadTest, WaveformFromAnotherFolderIsReadFromTheProgramFolder) {
     writeFile(folderPath("a.wfm"), wfm::format(r.data()));
     chooseFile("/elsewhere/a.b.wfm");
     form().chkMld.setValue(1);
+    ctx->ch.RxBuf.fill(0xAA);  // the last answer that came
     form().cmdLoad[0].click();
+    EXPECT_TRUE(std::all_of(ctx->ch.RxBuf.begin(), ctx->ch.RxBuf.end(), [](std::uint8_t b) { return b == 0xAA; }))
+        << "a loaded record is shown, not passed off as an answer";
     EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
     EXPECT_EQ(form().txtFn[0].text(), "a");
-    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->ch.RxBuf.begin()));
+    ASSERT_TRUE(ctx->measurements->lastRecord()) << "the record is drawn";
+    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->measurements->lastRecord()->begin()));
     EXPECT_EQ(form().lblDmm.caption(), " 12.34 mV ") << "the meter text of the record is shown";
     EXPECT_EQ(form().chkMld.value(), 0);
     EXPECT_FALSE(ctx->ch.RxUpdate);
@@ -107,7 +114,7 @@ TEST_F(LoadTest, WaveformLoadStopsPollingFirst) {
     EXPECT_FALSE(form().tmrInt.enabled());
 }
 
-TEST_F(LoadTest, BadOrMissingWaveformReportsAndKeepsTheBuffer) {
+TEST_F(LoadTest, BadOrMissingWaveformReportsAndKeepsTheScreen) {
     struct Case { const char* name; QByteArray text; int number; };
     QByteArray good = wfm::format(record().data());
     QByteArray tooBig = good;
@@ -123,12 +130,13 @@ TEST_F(LoadTest, BadOrMissingWaveformReportsAndKeepsTheBuffer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ctx->ch.RxBuf.fill(0xAA);
+        const auto drawn = form().picScope.revision();
         writeFile(folderPath(QString(c.name) + ".wfm"), c.text);
         chooseFile(QString(c.name) + ".wfm");
         form().cmdLoad[0].click();
         expectError(c.number);
-        EXPECT_EQ(ctx->ch.RxBuf[5], 0xAA);
+        EXPECT_EQ(form().picScope.revision(), drawn);
+        EXPECT_FALSE(ctx->measurements->lastRecord()) << "nothing was drawn";
         EXPECT_FALSE(ctx->ch.RxUpdate);
     }
     chooseFile("D:\\data\\absent.wfm");
@@ -301,18 +309,24 @@ namespace {
 TEST_F(LoadTest, WaveformSavedFromAFrameLoadsBackTheSameRecord) {
     wfm::Record r = record();
     std::copy(r.begin(), r.end(), ctx->ch.RxBuf.begin());
+    ctx->ch.RxCnt = protocol::WaveformRecord::FrameLength;
     form().txtFn[0].setText("");
     form().cmdSave[0].click();
     ctx->ch.RxUpdate = true;
-    ctx->waveform->scopeDraw();  // the next frame is written under the generated name
+    ctx->router->onWaveformFrame();  // the next frame is written under the generated name
     ctx->ch.RxUpdate = false;
     QString name = form().txtFn[0].text();
     ASSERT_TRUE(QFileInfo::exists(folderPath(name + ".wfm")));
+    // A later frame replaced the record on the screen.
     ctx->ch.RxBuf.fill(0);
+    ctx->ch.RxUpdate = true;
+    ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
+    ctx->ch.RxUpdate = false;
     chooseFile("/somewhere/" + name + ".wfm");
     form().cmdLoad[0].click();
     EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
-    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->ch.RxBuf.begin()));
+    ASSERT_TRUE(ctx->measurements->lastRecord());
+    EXPECT_TRUE(std::equal(r.begin(), r.end(), ctx->measurements->lastRecord()->begin()));
 }
 
 TEST_F(LoadTest, TrendSavedWhenCompleteLoadsBackTheSameBufferAndLabels) {

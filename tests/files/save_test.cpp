@@ -7,6 +7,7 @@
 #include "files/files_fixture.h"
 #include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "link/frame_router.h"
 #include "scope/waveform.h"
 
 namespace rovozo::test {
@@ -202,7 +203,8 @@ TEST_P(SaveBadName, IsRefusedAndWritesNothing) {
         EXPECT_FALSE(ctx->scope.WfmSavePending) << "no frame is waited for under a refused name";
         // Even when the box is changed after Save, the frame is not written there.
         ctx->scope.WfmSavePending = true;
-        ctx->waveform->scopeDraw();
+        ctx->ch.RxCnt = protocol::WaveformRecord::FrameLength;
+        ctx->router->onWaveformFrame();
     }
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_TRUE(shown()[0].text.startsWith("Error #: ")) << shown()[0].text.toStdString();

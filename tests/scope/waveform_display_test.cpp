@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "replies/label_tables.h"
+#include "protocol/waveform_record.h"
 #include "scope/waveform.h"
 #include "scope_fixture.h"
 
@@ -25,7 +26,7 @@ struct WaveformTest : ::testing::Test {
     void draw(const RecordBuilder& r) {
         r.into(*fx.ctx);
         fx.ctx->ch.RxUpdate = true;
-        fx.ctx->waveform->dspWfm();
+        fx.ctx->waveform->dspWfm(protocol::WaveformRecord(fx.ctx->ch.RxBuf.data()));
         fx.ctx->ch.RxUpdate = false;
     }
     std::vector<Line> linesOf(Color c) const {

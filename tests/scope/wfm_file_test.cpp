@@ -8,8 +8,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "link/frame_router.h"
 #include "scope/waveform.h"
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 #include "scope_fixture.h"
 
 namespace rovozo::test {
@@ -156,7 +157,7 @@ struct ScopeDrawSave : ::testing::Test {
     void frame(const RecordBuilder& r) {
         r.into(*fx.ctx);
         fx.ctx->ch.RxUpdate = true;
-        fx.ctx->waveform->scopeDraw();
+        fx.ctx->router->onWaveformFrame();
         fx.ctx->ch.RxUpdate = false;
     }
     QString path(const QString& name) const { return fx.ctx->link.ProgramFolder + "/" + name + ".wfm"; }

@@ -1,4 +1,4 @@
-#include "scope/wfm_file.h"
+#include "files/wfm_file.h"
 
 #include <QFile>
 

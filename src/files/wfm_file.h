@@ -1,7 +1,7 @@
 #pragma once
 // The ".wfm" waveform file: the 289 bytes of one waveform record as text, one
-// decimal value per line (" value " + CR LF). Shared by the scope screen (which
-// writes a record when a save is pending) and the load command (which reads one).
+// decimal value per line (" value " + CR LF). The Save command writes the next
+// whole record shown, the load command reads one back.
 #include <QByteArray>
 #include <QString>
 
