@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "files/file_commands.h"
 #include "files/spreadsheet.h"
 #include "replies/label_tables.h"
@@ -25,10 +25,10 @@ constexpr int Rows = 17000;
 struct Bench {
     test::FakeServices fakes;
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
 
     Bench() {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         ctx->labels->initList();
         ctx->link.ProgramFolder = dir.path();
         MainForm& f = ctx->form;

@@ -17,7 +17,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/usb_link.h"
 #include "platform/hidapi_bus.h"
 #include "sim/sim_hid.h"
@@ -35,7 +35,7 @@ struct Rig {
     explicit Rig(HidBus& bus) : ctx(fs.services(nullptr, &bus)) { test::asAfterUsbStartup(ctx); }
     bool exchanged() const { return ctx.ch.UsbOpen && ctx.ch.RxCnt == kWaveformFrame && fs.dialogs.shown.empty(); }
     test::FakeServices fs;
-    AppContext ctx;
+    WindowProgram ctx;
 };
 
 // The instrument on /dev/uhid for the whole run, started on first use.

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
     QtEventWait wait;
     test::SimulatedProgram program({}, &wait);
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     sim::SimHidBus& bus = program.bus;
     TimerBinding poll(ctx.form.tmrInt);
     if (!program.link()) {

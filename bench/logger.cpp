@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "logger/log_frames.h"
 #include "logger/logger_control.h"
@@ -59,7 +59,7 @@ const std::vector<QByteArray>& recallFrames() {
 struct Context {
     test::FakeServices fakes;
     std::unique_ptr<sim::SimHidBus> hid;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     explicit Context(bool usb = false) {
         if (usb) {
             sim::InstrumentOptions o;
@@ -67,7 +67,7 @@ struct Context {
             o.manualClock = true;
             hid = std::make_unique<sim::SimHidBus>(o);
         }
-        ctx = std::make_unique<AppContext>(fakes.services(nullptr, hid.get()));
+        ctx = std::make_unique<WindowProgram>(fakes.services(nullptr, hid.get()));
         ctx->link.ComPort = usb ? "0" : "1";
         ctx->link.ProductId = static_cast<std::int16_t>(0xE001);
         ctx->ch.RxUpdate = true;

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "replies/label_tables.h"
 #include "replies/reply_interpreter.h"
 #include "support/fakes.h"
@@ -27,7 +27,7 @@ struct Bench {
     }
     QTemporaryDir folder;
     test::FakeServices fakes;
-    AppContext ctx{fakes.services()};
+    WindowProgram ctx{fakes.services()};
 };
 
 void runAlternating(benchmark::State& state, const QStringList& a, const QStringList& b, bool meter = false) {

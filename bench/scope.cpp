@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/frame_router.h"
 #include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using rovozo::AppContext;
+using rovozo::WindowProgram;
 using Record = std::array<std::uint8_t, 289>;
 
 Record makeRecord(int phase, const char* vda) {
@@ -38,9 +38,9 @@ Record makeRecord(int phase, const char* vda) {
 
 struct Program {
     rovozo::test::FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     Program() {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         ctx->ch.RxUpdate = true;
         ctx->labels->initList();
         ctx->form.chkVof[0].setValue(1);

@@ -22,7 +22,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/serial_link.h"
@@ -60,7 +60,7 @@ void BM_PacedWaveformExchanges(benchmark::State& state) {
     QtEventWait wait;
     Services services = fs.services(&port);
     services.wait = &wait;
-    AppContext ctx(services);
+    WindowProgram ctx(services);
     TimerBinding timer(ctx.form.tmrCom);
     for (int p = 1; p <= 4; ++p) ctx.link.PortDevices[p] = QStringLiteral("/nonexistent/rovozo-port%1").arg(p);
     ctx.link.PortDevices[1] = sim.path();

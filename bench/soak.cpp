@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     const long warmup = 2000;
 
     test::SimulatedProgram program;
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     sim::SimHidBus& bus = program.bus;
     if (!program.link()) {
         std::fprintf(stderr, "could not link to the virtual instrument\n");

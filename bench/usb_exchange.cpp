@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/usb_link.h"
@@ -41,7 +41,7 @@ struct Rig {
         ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
     }
     test::FakeServices fs;
-    AppContext ctx;
+    WindowProgram ctx;
 };
 
 void runExchanges(benchmark::State& state, Rig& rig, const int& routed) {

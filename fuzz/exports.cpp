@@ -12,7 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/controls.h"
-#include "platform/surface_svg.h"
+#include "files/surface_svg.h"
 #include "protocol/waveform_record.h"
 #include "scope/measurements.h"
 #include "scope/scope_measurements.h"

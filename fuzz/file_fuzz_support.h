@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "fuzz_services.h"
 #include "platform/services.h"
 #include "replies/label_tables.h"
@@ -30,14 +30,14 @@ struct FileHarness {
     FixedClock clock;
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
 
     FileHarness() {
         Services s;
         s.beeper = &beeper;
         s.clock = &clock;
         s.dialogs = &dialogs;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         ctx->labels->initList();
         ctx->link.ProgramFolder = dir.path();
     }

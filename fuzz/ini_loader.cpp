@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/ini.h"
 #include "app/startup.h"
 #include "fuzz_services.h"
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.terminator = &ending;
     s.serial = &port;
     s.hid = &bus;
-    AppContext ctx(s);
+    WindowProgram ctx(s);
     wait.answerTimer = &ctx.form.tmrCom;
     ctx.link.ProgramFolder = dir.path();
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "fuzz_services.h"
 #include "platform/codepage.h"
 #include "replies/label_tables.h"
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     svc.dialogs = &dialogs;
     svc.wait = &wait;
     svc.terminator = &terminator;
-    AppContext ctx(svc);
+    WindowProgram ctx(svc);
     MainForm& f = ctx.form;
     ctx.link.ProgramFolder = folder->path();
     ctx.link.ModelId = (data[0] & 0x80) ? QStringLiteral("R7830 ") : QStringLiteral("R7710 ");

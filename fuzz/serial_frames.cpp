@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/serial_link.h"
 #include "platform/services.h"
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     s.wait = &quiet;
     s.terminator = &quiet;
     s.serial = &port;
-    AppContext ctx(s);
+    WindowProgram ctx(s);
     quiet.onWait = [&] { ctx.serial->tmrCom_Timer(); };
 
     const std::uint8_t state = data[0];

@@ -1,6 +1,6 @@
 #include "app/link_window.h"
 
-#include "app/main_form.h"
+#include "form/main_form.h"
 #include "link/link_state.h"
 #include "platform/services.h"
 

@@ -1,9 +1,12 @@
 #include "app/startup.h"
 
+#include "form/main_form.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <QDateTime>
 #include <QFile>
 
-#include "app/app_context.h"
 #include "app/link_window.h"
 #include "link/command_channel.h"
 #include "link/port_map.h"
@@ -61,10 +64,14 @@ constexpr const auto& ProductIds = UsbLink::ProductIds;
 
 }  // namespace
 
-Startup::Startup(AppContext& ctx) : ctx_(ctx) {
-    ctx_.form.cmdBttn[0].onClick = [this] { cmdBttn_Click(0); };
-    ctx_.form.cmdBttn[1].onClick = [this] { cmdBttn_Click(1); };
-    ctx_.form.cmdClock.onClick = [this] { cmdClock_Click(); };
+Startup::Startup(MainForm& form, ChannelState& ch, LinkSettings& link, CommandChannel& channel, SerialLink& serial,
+                 UsbLink& usb, LinkWindow& linkWindow, LabelTables& labels, Dialogs& dialogs,
+                 Terminator& terminator, Clock& clock)
+    : form_(form), ch_(ch), link_(link), channel_(channel), serial_(serial), usb_(usb), linkWindow_(linkWindow),
+      labels_(labels), dialogs_(dialogs), terminator_(terminator), clock_(clock) {
+    form_.cmdBttn[0].onClick = [this] { cmdBttn_Click(0); };
+    form_.cmdBttn[1].onClick = [this] { cmdBttn_Click(1); };
+    form_.cmdClock.onClick = [this] { cmdClock_Click(); };
 }
 
 std::optional<int> Startup::tabsForModel(const QString& modelId) {
@@ -96,10 +103,10 @@ QString Startup::clockCommand(const QDateTime& now) {
     return QStringLiteral("SCK") + now.toString(QStringLiteral("yy-MM-dd HH:mm:ss"));
 }
 
-bool Startup::linked() const { return ctx_.form.cmdBttn[0].backColor() == colors::LightGreen; }
+bool Startup::linked() const { return form_.cmdBttn[0].backColor() == colors::LightGreen; }
 
 bool Startup::Form_Load() {
-    LinkSettings& link = ctx_.link;
+    LinkSettings& link = link_;
     link.IniPath = link.ProgramFolder + QChar('/') + IniName;
 
     std::optional<IniValues> values;
@@ -111,11 +118,11 @@ bool Startup::Form_Load() {
         if (writeIni()) values = readIni();
         if (!values) {
             // The folder refuses the file: run with what was found, and say so.
-            ctx_.svc.dialogs->message(
+            dialogs_.message(
                 QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
                 QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation, MsgButtons::Ok);
             IniValues v;
-            v.caption = ctx_.form.frmMain.caption();
+            v.caption = form_.frmMain.caption();
             v.modelId = link.ModelId;
             v.productId = link.ProductId;
             v.tabs = link.Tabs;
@@ -127,7 +134,7 @@ bool Startup::Form_Load() {
     }
     applySettings(*values);
 
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     if (values->tabCount != 2) f.cmdClock.setVisible(false);
     if (isSerial(link.ComPort)) showSerialLink();
     else f.StatusBar1.setPanel(2, QStringLiteral("USB(HID)"));
@@ -136,12 +143,12 @@ bool Startup::Form_Load() {
     f.posDV[0].setCaption(QStringLiteral("CHA"));
     f.posDV[1].setCaption(QStringLiteral("CHB"));
 
-    ctx_.ch.RxUpdate = true;
-    ctx_.usb->CloseHid();  // the identification's handle; the next link opens afresh
-    ctx_.ch.RxCnt = 0;
-    ctx_.labels->initList();
+    ch_.RxUpdate = true;
+    usb_.CloseHid();  // the identification's handle; the next link opens afresh
+    ch_.RxCnt = 0;
+    labels_.initList();
     f.SSTab1.setTab(0);
-    ctx_.ch.RxUpdate = false;
+    ch_.RxUpdate = false;
 
     // The window opens unlinked.
     f.cmdBttn[0].setBackColor(colors::ButtonFace);
@@ -150,12 +157,12 @@ bool Startup::Form_Load() {
 }
 
 bool Startup::firstStart() {
-    LinkSettings& link = ctx_.link;
+    LinkSettings& link = link_;
     bool onUsb = false;
     for (std::uint16_t pid : ProductIds) {
         link.ProductId = static_cast<std::int16_t>(pid);
-        ctx_.usb->CloseHid();
-        if (ctx_.usb->OpenHid()) {
+        usb_.CloseHid();
+        if (usb_.OpenHid()) {
             link.ComPort = QStringLiteral("0");
             link.BaudRate.clear();
             onUsb = true;
@@ -164,13 +171,13 @@ bool Startup::firstStart() {
     }
     if (!onUsb) {
         link.ComPort = QStringLiteral("1");
-        if (!ctx_.serial->findCom()) {
+        if (!serial_.findCom()) {
             endWith(CommCableText);
             return false;
         }
     }
 
-    const Outcome identified = ctx_.channel->sendCmd(QStringLiteral("SID??;SIM??"));
+    const Outcome identified = channel_.sendCmd(QStringLiteral("SID??;SIM??"));
     if (onUsb && failed(identified)) {
         endWith(LinkWindow::UsbCableText);
         return false;
@@ -185,16 +192,16 @@ bool Startup::firstStart() {
 }
 
 bool Startup::writeIni() {
-    const LinkSettings& link = ctx_.link;
+    const LinkSettings& link = link_;
     const QString& file = link.IniPath;
-    const bool six = put(Caption, ctx_.form.frmMain.caption(), file) && put(SystemId, link.ModelId, file) &&
+    const bool six = put(Caption, form_.frmMain.caption(), file) && put(SystemId, link.ModelId, file) &&
                      put(ProductIdKey, QString::number(link.ProductId), file) && put(TabsKey, link.Tabs, file) &&
                      put(ComPortKey, link.ComPort, file) && put(BaudRateKey, link.BaudRate, file);
     return six && (link.ComDevice.isEmpty() || put(ComDeviceKey, link.ComDevice, file));
 }
 
 std::optional<Startup::IniValues> Startup::readIni() const {
-    const QString& file = ctx_.link.IniPath;
+    const QString& file = link_.IniPath;
     if (!ini::IniReadable(file)) return std::nullopt;
     bool ours = false;
     for (const IniKey& k : SixKeys) ours = ours || has(k, file);
@@ -233,11 +240,11 @@ std::optional<Startup::IniValues> Startup::readIni() const {
 }
 
 void Startup::applySettings(const IniValues& v) {
-    LinkSettings& link = ctx_.link;
-    ctx_.form.frmMain.setCaption(v.caption);
+    LinkSettings& link = link_;
+    form_.frmMain.setCaption(v.caption);
     link.ProductId = v.productId;
     link.ModelId = v.modelId;
-    ctx_.form.SSTab1.setTabs(v.tabCount);
+    form_.SSTab1.setTabs(v.tabCount);
     link.Tabs = v.tabs;
     link.ComPort = v.comPort;
     link.BaudRate = v.baudRate;
@@ -248,16 +255,16 @@ void Startup::applySettings(const IniValues& v) {
 }
 
 void Startup::endWith(const QString& text) {
-    ctx_.svc.dialogs->message(text, NotFoundTitle, MsgIcon::Critical, MsgButtons::Ok);
-    ctx_.usb->CloseHid();
-    ctx_.svc.terminator->endProgram(1);
+    dialogs_.message(text, NotFoundTitle, MsgIcon::Critical, MsgButtons::Ok);
+    usb_.CloseHid();
+    terminator_.endProgram(1);
 }
 
-void Startup::showPort() { ctx_.linkWindow->showPort(ctx_.serial->deviceFor(ctx_.link.ComPort)); }
+void Startup::showPort() { linkWindow_.showPort(serial_.deviceFor(link_.ComPort)); }
 
 void Startup::showSerialLink() {
     showPort();
-    ctx_.link.ComWait = SerialLink::comWaitFor(ctx_.link.BaudRate);
+    link_.ComWait = SerialLink::comWaitFor(link_.BaudRate);
 }
 
 void Startup::cmdBttn_Click(int index) {
@@ -271,33 +278,33 @@ void Startup::cmdBttn_Click(int index) {
 }
 
 void Startup::link() {
-    const bool ok = isSerial(ctx_.link.ComPort) ? linkSerial() : linkUsb();
+    const bool ok = isSerial(link_.ComPort) ? linkSerial() : linkUsb();
     if (!ok) return;
     repairIni();
     showLinked();
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     if (f.SSTab1.tab() == 1) {
         // The "dfn" answer shows the logging button as "Start" whatever the instrument
         // does; an instrument still logging from before the link would then go unpolled
         // (no status, no logged readings) and the next click would stop it. The status
         // sets the button right.
-        if (!failed(ctx_.channel->sendCmd(QStringLiteral("STS??"))))
-            ctx_.channel->sendCmd(QStringLiteral("DPS??"));  // one failure, one message
+        if (!failed(channel_.sendCmd(QStringLiteral("STS??"))))
+            channel_.sendCmd(QStringLiteral("DPS??"));  // one failure, one message
     }
 }
 
 bool Startup::linkSerial() {
-    ctx_.serial->com_open();
-    bool answered = !failed(ctx_.channel->sendCmd(QStringLiteral("DFN??")));
+    serial_.com_open();
+    bool answered = !failed(channel_.sendCmd(QStringLiteral("DFN??")));
     bool searched = false;
     while (!answered) {
-        const MsgResult answer = ctx_.svc.dialogs->message(
+        const MsgResult answer = dialogs_.message(
             QStringLiteral("Please check the communication cable & connector.\n"
                            "Re-search the ComPort and BaudRate with automatic?."),
             QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
         if (answer != MsgResult::Yes) return false;
         // A failed search keeps the settings: ask again.
-        if (ctx_.serial->findCom()) {
+        if (serial_.findCom()) {
             answered = true;
             searched = true;
             onSavedPort_ = false;
@@ -305,33 +312,33 @@ bool Startup::linkSerial() {
     }
     if (searched) showSerialLink();
     // The device that answered stays with its port.
-    const QString device = ctx_.serial->openDevice();
-    if (!device.isEmpty()) ctx_.link.ComDevice = device;
+    const QString device = serial_.openDevice();
+    if (!device.isEmpty()) link_.ComDevice = device;
     return true;
 }
 
 bool Startup::linkUsb() {
-    LinkSettings& link = ctx_.link;
-    ctx_.usb->CloseHid();
+    LinkSettings& link = link_;
+    usb_.CloseHid();
     if (repairs_.productId) {
         // The file did not say which product: the first of the family that opens.
         for (std::uint16_t pid : ProductIds) {
             link.ProductId = static_cast<std::int16_t>(pid);
-            if (ctx_.usb->OpenHid()) break;
+            if (usb_.OpenHid()) break;
         }
     }
-    return !failed(ctx_.channel->sendCmd(QStringLiteral("DFN??")));
+    return !failed(channel_.sendCmd(QStringLiteral("DFN??")));
 }
 
 void Startup::showLinked() {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     f.cmdBttn[0].setBackColor(colors::LightGreen);
-    ctx_.linkWindow->setPanelsEnabled(true);
+    linkWindow_.setPanelsEnabled(true);
     f.StatusBar1.setPanel(3, QStringLiteral("Connected"));
 }
 
 void Startup::repairIni() {
-    const LinkSettings& link = ctx_.link;
+    const LinkSettings& link = link_;
     const QString& file = link.IniPath;
     if (file.isEmpty() || !ini::FileExist(file)) return;
     const bool serial = isSerial(link.ComPort);
@@ -358,56 +365,56 @@ void Startup::repairIni() {
 }
 
 void Startup::unlink() {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     f.cmdBttn[0].setBackColor(colors::ButtonFace);
-    ctx_.linkWindow->setPanelsEnabled(false);
+    linkWindow_.setPanelsEnabled(false);
     f.cmdStart.setCaption(QStringLiteral("Start"));
     f.cmdStart.setBackColor(colors::ButtonFace);
     f.tmrInt.setEnabled(false);
-    if (isSerial(ctx_.link.ComPort)) {
-        ctx_.channel->transKcmd(QStringLiteral("GTL"));
+    if (isSerial(link_.ComPort)) {
+        channel_.transKcmd(QStringLiteral("GTL"));
     } else {
-        ctx_.channel->sendCmd(QStringLiteral("GTL"));
-        ctx_.usb->CloseHid();
+        channel_.sendCmd(QStringLiteral("GTL"));
+        usb_.CloseHid();
     }
     f.StatusBar1.setPanel(3, QStringLiteral("Disconnected"));
 }
 
 void Startup::exitProgram() {
-    if (ctx_.ch.UsbOpen) {
-        ctx_.channel->sendCmd(QStringLiteral("GTL"));
-        ctx_.usb->CloseHid();
+    if (ch_.UsbOpen) {
+        channel_.sendCmd(QStringLiteral("GTL"));
+        usb_.CloseHid();
     }
     Form_QueryUnload();
 }
 
 void Startup::Form_QueryUnload(std::optional<MsgResult> saveAsDefault) {
-    const LinkSettings& link = ctx_.link;
+    const LinkSettings& link = link_;
     if (leadingNumber(link.ComPort).value_or(0) != 0) {
         const MsgResult answer =
             saveAsDefault ? *saveAsDefault
-                          : ctx_.svc.dialogs->message(QStringLiteral("     Save as Default ?"), QStringLiteral("Exit"),
+                          : dialogs_.message(QStringLiteral("     Save as Default ?"), QStringLiteral("Exit"),
                                                       MsgIcon::None, MsgButtons::YesNo);
         if (answer == MsgResult::Yes) {
             const bool saved = put(ComPortKey, link.ComPort, link.IniPath) &&
                                put(BaudRateKey, link.BaudRate, link.IniPath) &&
                                put(ComDeviceKey, link.ComDevice, link.IniPath);
             if (!saved)
-                ctx_.svc.dialogs->message(QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
+                dialogs_.message(QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
                                           QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation,
                                           MsgButtons::Ok);
         }
     }
-    ctx_.svc.terminator->endProgram(0);
+    terminator_.endProgram(0);
 }
 
 void Startup::usbLost() {
-    ctx_.usb->CloseHid();
-    ctx_.linkWindow->usbLost();
+    usb_.CloseHid();
+    linkWindow_.usbLost();
 }
 
 void Startup::cmdClock_Click() {
-    ctx_.channel->transKcmd(clockCommand(ctx_.svc.clock->now()));
+    channel_.transKcmd(clockCommand(clock_.now()));
 }
 
 }  // namespace rovozo

@@ -26,11 +26,23 @@
 
 namespace rovozo {
 
-class AppContext;
+class Clock;
+class CommandChannel;
+class Dialogs;
+class LabelTables;
+class LinkWindow;
+class SerialLink;
+class Terminator;
+class UsbLink;
+struct ChannelState;
+struct LinkSettings;
+struct MainForm;
 
 class Startup {
 public:
-    explicit Startup(AppContext& ctx);
+    Startup(MainForm& form, ChannelState& ch, LinkSettings& link, CommandChannel& channel, SerialLink& serial,
+            UsbLink& usb, LinkWindow& linkWindow, LabelTables& labels, Dialogs& dialogs, Terminator& terminator,
+            Clock& clock);
     // Runs once when the window is created. Returns false when start-up ended the
     // program (terminator->endProgram(1) has been called); the window must not open.
     bool Form_Load();
@@ -80,7 +92,17 @@ private:
     void exitProgram();
     void showSerialLink();
 
-    AppContext& ctx_;
+    MainForm& form_;
+    ChannelState& ch_;
+    LinkSettings& link_;
+    CommandChannel& channel_;
+    SerialLink& serial_;
+    UsbLink& usb_;
+    LinkWindow& linkWindow_;
+    LabelTables& labels_;
+    Dialogs& dialogs_;
+    Terminator& terminator_;
+    Clock& clock_;
     Repairs repairs_;           // keys the next successful link writes
     bool iniHasDevice_ = false; // the file names the serial port's device
     bool onSavedPort_ = true;   // ComPort and BaudRate are still the file's

@@ -1,9 +1,11 @@
 #include "capture/capture.h"
 
+#include "form/main_form.h"
+#include "platform/services.h"
+
 #include <QFileInfo>
 #include <QTimer>
 
-#include "app/app_context.h"
 #include "capture/bitmap_file.h"
 #include "capture/print_fit.h"
 #include "platform/file_name.h"
@@ -18,26 +20,27 @@ const QString PrintTitle = QStringLiteral("Capture Active Window");
 const QString WindowTitle = QStringLiteral("Capture Window");
 }  // namespace
 
-Capture::Capture(AppContext& ctx) : ctx_(ctx) {
-    ctx_.form.cmdSprint.onClick = [this] { cmdSprint_Click(); };
+Capture::Capture(MainForm& form, Dialogs* dialogs, EventWait* wait, Printer* printer, ScreenGrabber* grabber)
+    : form_(form), dialogs_(dialogs), wait_(wait), printer_(printer), grabber_(grabber) {
+    form_.cmdSprint.onClick = [this] { cmdSprint_Click(); };
     pause = [this](int ms) { waitWhileProcessingEvents(ms); };
 }
 
 Capture::~Capture() { closeWindow(); }
 
 void Capture::waitWhileProcessingEvents(int milliseconds) {
-    if (!ctx_.svc.wait) return;
+    if (!wait_) return;
     bool elapsed = false;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&elapsed] { elapsed = true; });
     timer.start(milliseconds);
-    ctx_.svc.wait->waitUntil([&elapsed] { return elapsed; });
+    wait_->waitUntil([&elapsed] { return elapsed; });
 }
 
 void Capture::say(const QString& text, const QString& title, bool information) {
-    if (ctx_.svc.dialogs)
-        ctx_.svc.dialogs->message(text, title, information ? MsgIcon::Information : MsgIcon::Exclamation,
+    if (dialogs_)
+        dialogs_->message(text, title, information ? MsgIcon::Information : MsgIcon::Exclamation,
                                   MsgButtons::Ok);
 }
 
@@ -64,7 +67,7 @@ void Capture::closeWindow() {
 
 void Capture::cmdSprint_Click() {
     if (pause) pause(1000);
-    const QImage shot = ctx_.svc.grabber ? ctx_.svc.grabber->grabActiveWindow() : QImage();
+    const QImage shot = grabber_ ? grabber_->grabActiveWindow() : QImage();
     if (shot.isNull()) {
         say(QStringLiteral("The active window could not be captured."), PrintTitle);
         return;
@@ -76,8 +79,8 @@ void Capture::cmdSprint_Click() {
 }
 
 void Capture::mnuOpen_Click() {
-    if (!ctx_.svc.dialogs) return;
-    const auto path = ctx_.svc.dialogs->openFile(QString::fromLatin1(BitmapFilter), QString::fromLatin1(BitmapExtension));
+    if (!dialogs_) return;
+    const auto path = dialogs_->openFile(QString::fromLatin1(BitmapFilter), QString::fromLatin1(BitmapExtension));
     if (!path) return;
     QString why;
     const QImage image = readBitmapFile(*path, &why);
@@ -92,8 +95,8 @@ void Capture::mnuOpen_Click() {
 }
 
 void Capture::mnuFileSave_Click() {
-    if (!ctx_.svc.dialogs) return;
-    const auto path = ctx_.svc.dialogs->saveFile(QString::fromLatin1(BitmapFilter), QString::fromLatin1(BitmapExtension));
+    if (!dialogs_) return;
+    const auto path = dialogs_->saveFile(QString::fromLatin1(BitmapFilter), QString::fromLatin1(BitmapExtension));
     if (!path) return;
     const QImage image = window_ ? window_->picture() : QImage();
     if (image.isNull()) {
@@ -138,8 +141,8 @@ bool Capture::PrintPictureFitted(Printer* printer, const QImage& picture) {
 
 void Capture::mnuPrint_Click() {
     const QImage image = window_ ? window_->picture() : QImage();
-    if (!PrintPictureFitted(ctx_.svc.printer, image)) return;
-    const PrintResult result = ctx_.svc.printer->endDocument();
+    if (!PrintPictureFitted(printer_, image)) return;
+    const PrintResult result = printer_->endDocument();
     if (!result.ok) say(QStringLiteral("The picture could not be printed.\n%1").arg(result.error), PrintTitle);
 }
 

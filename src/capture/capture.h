@@ -12,12 +12,18 @@
 
 namespace rovozo {
 
-class AppContext;
+class Dialogs;
+class EventWait;
+class Printer;
+class ScreenGrabber;
+struct MainForm;
 class Printer;
 
 class Capture {
 public:
-    explicit Capture(AppContext& ctx);
+    // Every service may be null: the pause then does not wait, and a missing
+    // grabber, printer or dialog service makes its command report failure or do nothing.
+    Capture(MainForm& form, Dialogs* dialogs, EventWait* wait, Printer* printer, ScreenGrabber* grabber);
     ~Capture();
 
     // Waits one second (events keep flowing, so the pressed button repaints), then
@@ -53,7 +59,11 @@ private:
     void waitWhileProcessingEvents(int milliseconds);
     void say(const QString& text, const QString& title, bool information = false);
 
-    AppContext& ctx_;
+    MainForm& form_;
+    Dialogs* dialogs_;
+    EventWait* wait_;
+    Printer* printer_;
+    ScreenGrabber* grabber_;
     std::unique_ptr<CaptureWindow> window_;
 };
 

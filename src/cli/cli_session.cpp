@@ -21,7 +21,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "cli/cli_app.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_output.h"
@@ -47,7 +47,7 @@
 #include "platform/qt_serial_port.h"
 #include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
-#include "platform/xls_writer.h"
+#include "files/xls_writer.h"
 #include "protocol/frame.h"
 #include "protocol/logger_block.h"
 #include "protocol/reading_value.h"
@@ -177,7 +177,7 @@ private:
         }
         hid_ = std::make_unique<ObservedHidBus>(*bus, frames_);
         s.hid = hid_.get();
-        ctx_ = std::make_unique<AppContext>(s);
+        ctx_ = std::make_unique<WindowProgram>(s);
         ctx_->link.ProgramFolder = QDir::currentPath();
         ctx_->link.PortDevices = opt_.portDevices;
         // The serial answer time-out runs on the event loop, as in the window.
@@ -856,7 +856,7 @@ private:
     std::unique_ptr<sim::SimHidBus> sim_;
     std::unique_ptr<HidapiBus> hidapi_;
     std::unique_ptr<ObservedHidBus> hid_;
-    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<WindowProgram> ctx_;
     std::unique_ptr<TimerBinding> answerTimer_;
     bool timedOut_ = false;  // an exchange timed out; the line has not settled since
 };

@@ -1,5 +1,10 @@
 #include "files/file_commands.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,16 +12,13 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_context.h"
 #include "files/cell_text.h"
 #include "platform/safe_write.h"
 #include "files/spreadsheet.h"
-#include "logger/sampling.h"
-#include "logger/trend_plot.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
 #include "protocol/waveform_record.h"
-#include "scope/waveform.h"
+#include "files/file_actions.h"
 #include "files/wfm_file.h"
 
 namespace rovozo {
@@ -46,15 +48,19 @@ std::optional<FileError> notLoadable(const QString& path) {
 
 }  // namespace
 
-FileCommands::FileCommands(AppContext& ctx) : ctx_(ctx) {
+FileCommands::FileCommands(MainForm& form, ChannelState& ch, ScopeState& scope, const LinkSettings& link,
+                           Spreadsheet& spreadsheet, FileActions& actions, Clock& clock, Dialogs& dialogs,
+                           Beeper* beeper)
+    : form_(form), ch_(ch), scope_(scope), link_(link), spreadsheet_(spreadsheet), actions_(actions), clock_(clock),
+      dialogs_(dialogs), beeper_(beeper) {
     for (int i = 0; i < 2; ++i) {
-        ctx_.form.cmdSave[i].onClick = [this, i] { cmdSave_Click(i); };
-        ctx_.form.cmdLoad[i].onClick = [this, i] { cmdLoad_Click(i); };
+        form_.cmdSave[i].onClick = [this, i] { cmdSave_Click(i); };
+        form_.cmdLoad[i].onClick = [this, i] { cmdLoad_Click(i); };
     }
 }
 
 QString FileCommands::stamp() const {
-    return ctx_.svc.clock->now().toString(QStringLiteral("yyMMdd_HHmmss"));
+    return clock_.now().toString(QStringLiteral("yyMMdd_HHmmss"));
 }
 
 QString FileCommands::baseName(const QString& chosenPath) {
@@ -65,7 +71,7 @@ QString FileCommands::baseName(const QString& chosenPath) {
 }
 
 QString FileCommands::pathFor(const QString& name, const QString& extension) const {
-    return ctx_.link.ProgramFolder + QLatin1Char('/') + name + extension;
+    return link_.ProgramFolder + QLatin1Char('/') + name + extension;
 }
 
 QString FileCommands::errorMessage(const FileError& e) {
@@ -74,7 +80,7 @@ QString FileCommands::errorMessage(const FileError& e) {
 }
 
 void FileCommands::inform(const QString& text) {
-    ctx_.svc.dialogs->message(text, ctx_.form.frmMain.caption(), MsgIcon::None, MsgButtons::Ok);
+    dialogs_.message(text, form_.frmMain.caption(), MsgIcon::None, MsgButtons::Ok);
 }
 
 void FileCommands::fail(const FileError& e) { inform(errorMessage(e)); }
@@ -94,20 +100,20 @@ void FileCommands::cmdSave_Click(int index) {
 }
 
 void FileCommands::saveScope() {
-    auto& box = ctx_.form.txtFn[0];
+    auto& box = form_.txtFn[0];
     if (box.text().isEmpty()) box.setText(QStringLiteral("Wfm_") + stamp());
     if (refusedName(box.text(), QStringLiteral(".wfm"))) return;
     // The next waveform frame is written under the name then in the box.
-    ctx_.scope.WfmSavePending = true;
+    scope_.WfmSavePending = true;
 }
 
 void FileCommands::saveRequestedWaveform(const protocol::WaveformRecord& record) {
-    if (!ctx_.scope.WfmSavePending) return;
-    ctx_.scope.WfmSavePending = false;
-    const QString name = ctx_.form.txtFn[0].text() + QStringLiteral(".wfm");
+    if (!scope_.WfmSavePending) return;
+    scope_.WfmSavePending = false;
+    const QString name = form_.txtFn[0].text() + QStringLiteral(".wfm");
     // A name that would leave the program folder is never written (Save refuses it too).
     if (!isPlainFileName(name)) return;
-    wfm::writeFile(pathFor(ctx_.form.txtFn[0].text(), QStringLiteral(".wfm")), record.bytes().data());
+    wfm::writeFile(pathFor(form_.txtFn[0].text(), QStringLiteral(".wfm")), record.bytes().data());
 }
 
 QByteArray FileCommands::logTextLine(const Grid& g, int r) {
@@ -116,26 +122,26 @@ QByteArray FileCommands::logTextLine(const Grid& g, int r) {
 }
 
 QByteArray FileCommands::logText() const {
-    const Grid& g = ctx_.form.grdLog;
+    const Grid& g = form_.grdLog;
     QByteArray text;
     for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) text += logTextLine(g, r);
     return text;
 }
 
 void FileCommands::saveLogger() {
-    auto& f = ctx_.form;
+    auto& f = form_;
     auto& box = f.txtFn[1];
     if (f.cmbDmod.listIndex() != 0) {
         // A trend mode: the trend file, once the plot is complete.
         if (box.text().isEmpty()) box.setText(QStringLiteral("Trd_") + stamp());
-        if (f.barTrd.value() == TrendPlot::LastPoint) ctx_.trend->saveTrd();
+        if (f.barTrd.value() == f.barTrd.max()) actions_.saveTrd();
         return;
     }
     if (!f.optFmt[0].value()) {
         // The workbook; its export shows its own messages.
         if (refusedName(box.text(), QStringLiteral(".xls"))) return;
         QString path = pathFor(box.text(), QStringLiteral(".xls"));
-        ctx_.spreadsheet->Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1,
+        spreadsheet_.Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1,
                                          f.grdLog.cols() - 1, false);
         f.StatusBar1.setPanel(1, path);
         return;
@@ -162,7 +168,7 @@ void FileCommands::saveLogger() {
 
 void FileCommands::cmdLoad_Click(int index) {
     if (index != 0 && index != 1) return;
-    auto& f = ctx_.form;
+    auto& f = form_;
     QString filter, ext;
     if (f.panScon.visible()) {
         filter = QStringLiteral("Scope Data File(*.wfm)|*.wfm"); ext = QStringLiteral("wfm");
@@ -173,7 +179,7 @@ void FileCommands::cmdLoad_Click(int index) {
     } else {
         filter = QStringLiteral("Logger Data Excel File(*.xls)|*.xls"); ext = QStringLiteral("xls");
     }
-    auto chosen = ctx_.svc.dialogs->openFile(filter, ext);
+    auto chosen = dialogs_.openFile(filter, ext);
     if (!chosen) return;  // Cancel changes nothing
     QString base = baseName(*chosen);
     f.txtFn[index].setText(base);
@@ -195,11 +201,11 @@ void FileCommands::loadScope(const QString& base) {
         return;
     }
     // Stop polling so that the next frame does not replace the loaded waveform.
-    if (ctx_.form.cmdStart.caption() == QLatin1String("Stop")) ctx_.sampling->cmdStart_Click();
-    ctx_.ch.RxUpdate = true;
-    ctx_.form.chkMld.setValue(0);
-    ctx_.waveform->dspWfm(protocol::WaveformRecord(rec.bytes));
-    ctx_.ch.RxUpdate = false;
+    if (form_.cmdStart.caption() == QLatin1String("Stop")) form_.cmdStart.click();
+    ch_.RxUpdate = true;
+    form_.chkMld.setValue(0);
+    actions_.showWaveform(protocol::WaveformRecord(rec.bytes));
+    ch_.RxUpdate = false;
 }
 
 // A missing file is reported before anything is cleared, so that a mistyped choice
@@ -212,7 +218,7 @@ void FileCommands::loadTrend(const QString& base) {
     }
     // The file is checked whole before the plot changes; a valid one redraws it all.
     QString why;
-    if (!ctx_.trend->loadTrd(path, &why)) fail({kTypeMismatch, why.isEmpty() ? path : why});
+    if (!actions_.loadTrd(path, &why)) fail({kTypeMismatch, why.isEmpty() ? path : why});
 }
 
 // The whole file is read and checked first: a damaged or mistaken file leaves the
@@ -286,7 +292,7 @@ void FileCommands::loadText(const QString& base) {
         if (auto e = takeLine()) { fail(*e); return; }
     file.close();
 
-    Grid& g = ctx_.form.grdLog;
+    Grid& g = form_.grdLog;
     g.clear();
     if (g.cols() < 4) g.setCols(4);
     // Row count as adding one row after each line would leave it: at least lines + 1.
@@ -294,15 +300,15 @@ void FileCommands::loadText(const QString& base) {
     if (g.rows() <= n) g.setRows(n + 1);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < 4; ++c) g.setTextMatrix(r, c, rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
-    ctx_.beep();
+    beep(beeper_);
 }
 
 void FileCommands::loadWorkbook(const QString& base) {
     // The import clears the grid only once the workbook has been read; it reports a
     // missing or damaged file itself.
-    if (ctx_.spreadsheet->Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), ctx_.form.grdLog, 1, 4,
+    if (spreadsheet_.Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), form_.grdLog, 1, 4,
                                          Spreadsheet::ClearFirst::Yes))
-        ctx_.beep();
+        beep(beeper_);
 }
 
 }  // namespace rovozo

@@ -8,7 +8,15 @@ namespace rovozo {
 
 namespace protocol { class WaveformRecord; }
 
-class AppContext;
+class Beeper;
+class Clock;
+class Dialogs;
+class FileActions;
+class Spreadsheet;
+struct ChannelState;
+struct LinkSettings;
+struct MainForm;
+struct ScopeState;
 class Grid;
 
 // A failure of a file command: a number (in the traditional numbering of file
@@ -29,7 +37,9 @@ public:
     // file of long lines from filling memory before the row limit is reached.
     static constexpr qint64 MaxTextFileBytes = 64LL * 1024 * 1024;
 
-    explicit FileCommands(AppContext& ctx);
+    // `actions` reaches the scope screen and the trend plot; `beeper` may be null.
+    FileCommands(MainForm& form, ChannelState& ch, ScopeState& scope, const LinkSettings& link,
+                 Spreadsheet& spreadsheet, FileActions& actions, Clock& clock, Dialogs& dialogs, Beeper* beeper);
     void cmdSave_Click(int index);
     void cmdLoad_Click(int index);
     // A whole waveform record has just been shown: when the Scope tab's Save asked for
@@ -64,7 +74,15 @@ private:
     // file name: every file type goes by the same rule.
     bool refusedName(const QString& name, const QString& extension);
 
-    AppContext& ctx_;
+    MainForm& form_;
+    ChannelState& ch_;
+    ScopeState& scope_;
+    const LinkSettings& link_;
+    Spreadsheet& spreadsheet_;
+    FileActions& actions_;
+    Clock& clock_;
+    Dialogs& dialogs_;
+    Beeper* beeper_;
 };
 
 }  // namespace rovozo

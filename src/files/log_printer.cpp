@@ -1,26 +1,29 @@
 #include "files/log_printer.h"
 
-#include "app/app_context.h"
+#include "form/main_form.h"
+#include "platform/services.h"
+
 #include "files/cell_text.h"
-#include "logger/trend_plot.h"
+#include "files/file_actions.h"
 #include "platform/printer.h"
 
 namespace rovozo {
 
-LogPrinter::LogPrinter(AppContext& ctx) : ctx_(ctx) {
-    ctx_.form.cmdLprt.onClick = [this] { cmdLprt_Click(); };
+LogPrinter::LogPrinter(MainForm& form, FileActions& actions, Dialogs& dialogs, Printer* printer)
+    : form_(form), actions_(actions), dialogs_(dialogs), printer_(printer) {
+    form_.cmdLprt.onClick = [this] { cmdLprt_Click(); };
 }
 
 void LogPrinter::cmdLprt_Click() {
-    if (ctx_.form.panTrd.visible()) {
-        ctx_.trend->restart();
+    if (form_.panTrd.visible()) {
+        actions_.restartTrend();
         return;
     }
     printLog();
 }
 
 QStringList LogPrinter::logLines() const {
-    const Grid& g = ctx_.form.grdLog;
+    const Grid& g = form_.grdLog;
     QStringList lines;
     if (g.cols() < 4) return lines;
     for (int r = 0; r < g.rows(); ++r) {
@@ -34,11 +37,11 @@ QStringList LogPrinter::logLines() const {
 }
 
 void LogPrinter::tell(const QString& text) {
-    ctx_.svc.dialogs->message(text, ctx_.form.frmMain.caption(), MsgIcon::Exclamation, MsgButtons::Ok);
+    dialogs_.message(text, form_.frmMain.caption(), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void LogPrinter::printLog() {
-    Printer* printer = ctx_.svc.printer;
+    Printer* printer = printer_;
     if (!printer || !printer->available()) {
         tell(QStringLiteral("No printer is available. Install a printer and try again."));
         return;

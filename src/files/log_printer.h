@@ -6,11 +6,15 @@
 
 namespace rovozo {
 
-class AppContext;
+class Dialogs;
+class FileActions;
+class Printer;
+struct MainForm;
 
 class LogPrinter {
 public:
-    explicit LogPrinter(AppContext& ctx);
+    // `printer` may be null: printing then reports that there is none.
+    LogPrinter(MainForm& form, FileActions& actions, Dialogs& dialogs, Printer* printer);
     void cmdLprt_Click();
 
     // The printed lines: from the heading row until the first row without a reading,
@@ -21,7 +25,10 @@ private:
     void printLog();
     void tell(const QString& text);
 
-    AppContext& ctx_;
+    MainForm& form_;
+    FileActions& actions_;
+    Dialogs& dialogs_;
+    Printer* printer_;
 };
 
 }  // namespace rovozo

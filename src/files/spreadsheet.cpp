@@ -1,15 +1,17 @@
 #include "files/spreadsheet.h"
 
+#include "form/main_form.h"
+#include "platform/services.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "app/app_context.h"
 #include "files/cell_text.h"
 #include "files/file_commands.h"
 #include "platform/safe_write.h"
-#include "platform/xls_reader.h"
-#include "platform/xls_writer.h"
+#include "files/xls_reader.h"
+#include "files/xls_writer.h"
 
 namespace rovozo {
 
@@ -52,10 +54,11 @@ QString importText(const xls::CellValue& v, int role) {
 
 }  // namespace
 
-Spreadsheet::Spreadsheet(AppContext& ctx) : ctx_(ctx) {}
+Spreadsheet::Spreadsheet(MainForm& form, Dialogs& dialogs)
+    : form_(form), dialogs_(dialogs) {}
 
 void Spreadsheet::message(const QString& text, const QString& title, int icon) {
-    ctx_.svc.dialogs->message(text, title, static_cast<MsgIcon>(icon), MsgButtons::Ok);
+    dialogs_.message(text, title, static_cast<MsgIcon>(icon), MsgButtons::Ok);
 }
 
 void Spreadsheet::fillWorkbook(xls::Workbook& wb, const Grid& grid, int firstRow, int firstCol, int lastRow,
@@ -129,7 +132,7 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
                 int(MsgIcon::Exclamation));
         return false;
     }
-    Window& owner = ctx_.form.frmMain;
+    Window& owner = form_.frmMain;
     owner.setBusyPointer(true);
     auto fail = [&](const QString& why) {
         owner.setBusyPointer(false);

@@ -13,7 +13,8 @@
 
 namespace rovozo {
 
-class AppContext;
+class Dialogs;
+struct MainForm;
 class Grid;
 struct MainForm;
 
@@ -21,7 +22,7 @@ namespace xls { class Workbook; }
 
 class Spreadsheet {
 public:
-    explicit Spreadsheet(AppContext& ctx);
+    Spreadsheet(MainForm& form, Dialogs& dialogs);
 
     // Exports grid `gridName` of `owner` to a new workbook at `path`. Never replaces an
     // existing file. `openAfterSaving` hands the file to the desktop's spreadsheet
@@ -50,7 +51,8 @@ public:
 private:
     void message(const QString& text, const QString& title, int icon);
 
-    AppContext& ctx_;
+    MainForm& form_;
+    Dialogs& dialogs_;
 };
 
 }  // namespace rovozo

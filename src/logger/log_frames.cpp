@@ -1,8 +1,12 @@
 #include "logger/log_frames.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <algorithm>
 
-#include "app/app_context.h"
 #include "protocol/logger_block.h"
 
 namespace rovozo {
@@ -13,30 +17,31 @@ const std::array<QString, 4>& LogFrames::headings() {
     return h;
 }
 
-LogFrames::LogFrames(AppContext& ctx) : ctx_(ctx) {
-    ctx_.form.grdLog.onClick = [this] { ctx_.beep(); };
+LogFrames::LogFrames(MainForm& form, const ChannelState& ch, LoggerState& log, Beeper* beeper)
+    : form_(form), ch_(ch), log_(log), beeper_(beeper) {
+    form_.grdLog.onClick = [this] { beep(beeper_); };
 }
 
 void LogFrames::writeHeadings() {
-    Grid& g = ctx_.form.grdLog;
+    Grid& g = form_.grdLog;
     ensureRowExists(0);
     for (int c = 0; c < 4 && c < g.cols(); ++c) g.setTextMatrix(0, c, headings()[c]);
 }
 
 int LogFrames::currentRow() const {
-    return ctx_.log.LogRow < 1 ? 1 : ctx_.log.LogRow;
+    return log_.LogRow < 1 ? 1 : log_.LogRow;
 }
 
 void LogFrames::ensureRowExists(int r) {
-    Grid& g = ctx_.form.grdLog;
+    Grid& g = form_.grdLog;
     if (g.cols() < 4) g.setCols(4);
     if (g.rows() <= r) g.setRows(r + 1);
 }
 
 void LogFrames::markEnd() {
-    ctx_.log.LogEnd = true;
-    ctx_.form.cmdLoad[1].setEnabled(true);
-    ctx_.beep();
+    log_.LogEnd = true;
+    form_.cmdLoad[1].setEnabled(true);
+    beep(beeper_);
 }
 
 int LogFrames::placeRow(const QString& number, const QString& time, const QString& reading, bool follow,
@@ -44,10 +49,10 @@ int LogFrames::placeRow(const QString& number, const QString& time, const QStrin
     const int r = currentRow();
     if (r >= RowLimit) {
         // The grid is full: every row so far is kept and the log ends here.
-        if (!ctx_.log.LogEnd) markEnd();
+        if (!log_.LogEnd) markEnd();
         return -1;
     }
-    Grid& g = ctx_.form.grdLog;
+    Grid& g = form_.grdLog;
     ensureRowExists(r);
     g.setTextMatrix(r, 0, number);
     g.setTextMatrix(r, 1, time);
@@ -58,26 +63,26 @@ int LogFrames::placeRow(const QString& number, const QString& time, const QStrin
         if (g.topRow() + 1 < g.rows()) g.setTopRow(g.topRow() + 1);
         grown = true;
     }
-    ctx_.log.LogRow = static_cast<std::int16_t>(r + 1);
+    log_.LogRow = static_cast<std::int16_t>(r + 1);
     return r;
 }
 
 bool LogFrames::writeRow(const QString& number, const QString& time, const QString& reading) {
     bool grown = false;
     const bool written = placeRow(number, time, reading, true, grown) >= 0;
-    if (grown) ctx_.form.grdLog.refresh();
+    if (grown) form_.grdLog.refresh();
     return written;
 }
 
 void LogFrames::writeMarker(const QString& text, const QString& remark) {
     const int r = currentRow();
     ensureRowExists(r);
-    ctx_.form.grdLog.setTextMatrix(r, 1, text);
-    if (!remark.isEmpty()) ctx_.form.grdLog.setTextMatrix(r, 3, remark);
+    form_.grdLog.setTextMatrix(r, 1, text);
+    if (!remark.isEmpty()) form_.grdLog.setTextMatrix(r, 3, remark);
 }
 
 void LogFrames::dspLog() {
-    const ChannelState& ch = ctx_.ch;
+    const ChannelState& ch = ch_;
     // The router hands over complete frames, but RxCnt is read defensively: never
     // past the buffer.
     const int count = std::clamp(ch.RxCnt, 0, ChannelState::RxBufSize);
@@ -93,11 +98,11 @@ void LogFrames::dspLog() {
             markEnd();
             break;
         }
-        ctx_.form.grdLog.setTextMatrix(r, 3, record.remark());
+        form_.grdLog.setTextMatrix(r, 3, record.remark());
     }
     // One repaint per block: the view shows the block's last state either way, and a
     // repaint per row would make a long recall quadratic in a view that redraws all.
-    if (grown) ctx_.form.grdLog.refresh();
+    if (grown) form_.grdLog.refresh();
 }
 
 }  // namespace rovozo

@@ -9,7 +9,10 @@
 
 namespace rovozo {
 
-class AppContext;
+class Beeper;
+struct ChannelState;
+struct LoggerState;
+struct MainForm;
 
 class LogFrames {
 public:
@@ -19,7 +22,8 @@ public:
     // The four headings of row 0, leading blanks included.
     static const std::array<QString, 4>& headings();
 
-    explicit LogFrames(AppContext& ctx);
+    // `beeper` may be null.
+    LogFrames(MainForm& form, const ChannelState& ch, LoggerState& log, Beeper* beeper);
 
     // Appends the records of the "lgd" frame in ctx.ch.RxBuf/RxCnt (as protocol/
     // logger_block reads them) to the grid by the row rule, each with its remark. Whole
@@ -52,7 +56,10 @@ private:
     int placeRow(const QString& number, const QString& time, const QString& reading, bool follow, bool& grown);
     void markEnd();
 
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    LoggerState& log_;
+    Beeper* beeper_;
 };
 
 }  // namespace rovozo

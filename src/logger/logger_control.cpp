@@ -1,8 +1,12 @@
 #include "logger/logger_control.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <algorithm>
 
-#include "app/app_context.h"
 #include "link/command_channel.h"
 #include "logger/log_frames.h"
 #include "logger/logger_modes.h"
@@ -39,8 +43,12 @@ void release(CheckBox& box, bool& guard) {
 
 }  // namespace
 
-LoggerControl::LoggerControl(AppContext& ctx) : ctx_(ctx) {
-    MainForm& f = ctx_.form;
+LoggerControl::LoggerControl(MainForm& form, const ChannelState& ch, LoggerState& log, const ReplyState& rep,
+                             CommandChannel& channel, LogFrames& logFrames, LoggerModes& loggerModes,
+                             Sampling& sampling, TrendPlot& trend, Dialogs& dialogs, Beeper* beeper)
+    : form_(form), ch_(ch), log_(log), rep_(rep), channel_(channel), logFrames_(logFrames),
+      loggerModes_(loggerModes), sampling_(sampling), trend_(trend), dialogs_(dialogs), beeper_(beeper) {
+    MainForm& f = form_;
     f.chkLog0.onClick = [this] { chkLog0_Click(); };
     f.chkLog1.onClick = [this] { chkLog1_Click(); };
     for (int i = 0; i < 2; ++i) {
@@ -56,19 +64,19 @@ LoggerControl::LoggerControl(AppContext& ctx) : ctx_(ctx) {
 
 void LoggerControl::chkLog0_Click() {
     if (recalling_) return;  // a click while a recall runs, or our own release
-    if (!ctx_.ch.RxUpdate && ctx_.form.chkMld.value() == 0 &&
-        ctx_.form.cmbDmod.listIndex() == LoggerModes::DataLogger) {
+    if (!ch_.RxUpdate && form_.chkMld.value() == 0 &&
+        form_.cmbDmod.listIndex() == LoggerModes::DataLogger) {
         recalling_ = true;
         recall();
         recalling_ = false;
         reportEarlyEnd();
     }
-    release(ctx_.form.chkLog0, recalling_);
+    release(form_.chkLog0, recalling_);
 }
 
 void LoggerControl::recall() {
     lastRecall_ = RecallOutcome{};
-    if (failed(ctx_.channel->sendCmd(QStringLiteral("DPC02")))) {
+    if (failed(channel_.sendCmd(QStringLiteral("DPC02")))) {
         lastRecall_.end = RecallEnd::LinkLost;
         return;
     }
@@ -82,9 +90,9 @@ void LoggerControl::recall() {
     // record, and also when the link fails, the instrument refuses, or a block
     // brings no row: the rows received so far stay in the grid.
     RecallEnd end = RecallEnd::EndOfData;
-    while (!ctx_.log.LogEnd) {
-        const std::int16_t before = ctx_.log.LogRow;
-        const Outcome block = ctx_.channel->sendCmd(QStringLiteral("DPC03"));
+    while (!log_.LogEnd) {
+        const std::int16_t before = log_.LogRow;
+        const Outcome block = channel_.sendCmd(QStringLiteral("DPC03"));
         if (failed(block)) {
             end = RecallEnd::LinkLost;
             break;
@@ -93,15 +101,15 @@ void LoggerControl::recall() {
             end = RecallEnd::Refused;
             break;
         }
-        if (!ctx_.log.LogEnd && ctx_.log.LogRow == before) {
+        if (!log_.LogEnd && log_.LogRow == before) {
             end = RecallEnd::NoData;
             break;
         }
     }
     // The grid's row limit ends a transfer as the end record does, but not its data.
-    const int last = ctx_.log.LogRow - 1;
+    const int last = log_.LogRow - 1;
     if (end == RecallEnd::EndOfData && last >= 1 &&
-        ctx_.form.grdLog.textMatrix(last, 1).trimmed() != protocol::LoggerEndMarker)
+        form_.grdLog.textMatrix(last, 1).trimmed() != protocol::LoggerEndMarker)
         end = RecallEnd::GridFull;
     lastRecall_.end = end;
     lastRecall_.records = std::max(0, last);
@@ -127,28 +135,28 @@ void LoggerControl::reportEarlyEnd() {
     if (text.isEmpty()) return;
     // The row after the last record: in the window only, so that saved and printed
     // logs hold the records alone.
-    ctx_.logFrames->writeMarker(StopMarker, QStringLiteral("Recall stopped"));
-    ctx_.svc.dialogs->message(text, QStringLiteral("Recall"), MsgIcon::Exclamation, MsgButtons::Ok);
+    logFrames_.writeMarker(StopMarker, QStringLiteral("Recall stopped"));
+    dialogs_.message(text, QStringLiteral("Recall"), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 Outcome LoggerControl::clearLog() {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     Grid& g = f.grdLog;
     if (g.cols() < 4) g.setCols(4);
     g.setRows(13);
     g.clear();
     g.setTopRow(1);
-    ctx_.logFrames->writeHeadings();
+    logFrames_.writeHeadings();
     g.refresh();
-    ctx_.trend->restart();
-    ctx_.log.LogRow = 1;
-    ctx_.log.LogEnd = false;
-    return ctx_.channel->sendCmd(QStringLiteral("DPC02;STS??"));
+    trend_.restart();
+    log_.LogRow = 1;
+    log_.LogEnd = false;
+    return channel_.sendCmd(QStringLiteral("DPC02;STS??"));
 }
 
 void LoggerControl::chkLog1_Click() {
     if (releasingLog1_) return;
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     release(f.chkLog1, releasingLog1_);  // the caption, set by the "sts" reply, shows the state
     if (f.panTrd.visible() && f.barTrd.value() == TrendPlot::LastPoint) {
         f.cmdLoad[1].setEnabled(true);
@@ -157,13 +165,13 @@ void LoggerControl::chkLog1_Click() {
     f.cmdLoad[1].setEnabled(f.chkLog1.caption() == QLatin1String("Stop"));
     f.cmdStart.setCaption(QStringLiteral("Start"));
     f.txtSTime.setText(QStringLiteral("0.5"));
-    ctx_.sampling->cmdStart_Click();
-    ctx_.log.LogEnd = false;
-    ctx_.channel->sendCmd(QStringLiteral("DPC04;STS??"));
+    sampling_.cmdStart_Click();
+    log_.LogEnd = false;
+    channel_.sendCmd(QStringLiteral("DPC04;STS??"));
 }
 
 void LoggerControl::cmdLog_Click(int index) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     if (index == 1) {
         clearLog();
         return;
@@ -174,72 +182,72 @@ void LoggerControl::cmdLog_Click(int index) {
     if (mode == LoggerModes::DataLogger) {
         const QString a = f.txtLog[0].text(), b = f.txtLog[1].text(), c = f.txtLog[2].text();
         if (!safeParameter(a) || !safeParameter(b) || !safeParameter(c)) {
-            ctx_.beep();
+            beep(beeper_);
             return;
         }
         cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + c;
     } else if (mode == LoggerModes::TrendPlot) {
         const QString a = f.txtLog[0].text(), b = f.txtLog[1].text();
         if (!safeParameter(a) || !safeParameter(b)) {
-            ctx_.beep();
+            beep(beeper_);
             return;
         }
-        const int span = std::clamp(ctx_.log.SpanIdx, 0, 11);
+        const int span = std::clamp(log_.SpanIdx, 0, 11);
         cmd += a + QLatin1Char(',') + b + QLatin1Char(',') + protocol::hexDigits(span, 1);
     } else {
         return;  // the button is only shown in those two modes
     }
-    ctx_.channel->sendCmd(cmd + QStringLiteral(";DPS??"));
+    channel_.sendCmd(cmd + QStringLiteral(";DPS??"));
 }
 
 void LoggerControl::cmdSetup_Click() {
-    ctx_.loggerModes->openSetting();
+    loggerModes_.openSetting();
     // Asked with the panel shown: the answer fills its boxes with the instrument's values.
-    ctx_.channel->sendCmd(QStringLiteral("DPS??"));
+    channel_.sendCmd(QStringLiteral("DPS??"));
 }
 
 void LoggerControl::cmdSet_Click(int index) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     if (index == 1) {
-        ctx_.loggerModes->closeSetting();
+        loggerModes_.closeSetting();
         return;
     }
     if (index != 0) return;
     const QString ref = trimRight(f.txtSet[0].text());
     if (!safeParameter(ref)) {
-        ctx_.beep();
+        beep(beeper_);
         return;
     }
     QString cmd = QStringLiteral("DPS") + ref;
     if (f.txtSet[1].visible()) {
         const QString lo = trimRight(f.txtSet[1].text());
         if (!safeParameter(lo)) {
-            ctx_.beep();
+            beep(beeper_);
             return;
         }
         cmd += QLatin1Char(',') + lo;
     }
-    ctx_.channel->sendCmd(cmd);
+    channel_.sendCmd(cmd);
 }
 
 void LoggerControl::chkSub_Click() {
     // The "sts" reply mirrors the instrument's pause into the box; only a user's
     // click sends.
-    if (ctx_.ch.RxUpdate) return;
-    ctx_.channel->sendCmd(QStringLiteral("DPC01"));
+    if (ch_.RxUpdate) return;
+    channel_.sendCmd(QStringLiteral("DPC01"));
 }
 
 void LoggerControl::cmdSub_Click(int index) {
     if (index != 0) return;
-    ctx_.channel->sendCmd(QStringLiteral("DPC00;STS??"));
+    channel_.sendCmd(QStringLiteral("DPC00;STS??"));
 }
 
 void LoggerControl::showSpan() {
-    ctx_.form.lblStm.setCaption(ctx_.rep.SpanText[static_cast<size_t>(ctx_.log.SpanIdx)]);
+    form_.lblStm.setCaption(rep_.SpanText[static_cast<size_t>(log_.SpanIdx)]);
 }
 
 void LoggerControl::cmdSud_Click(int index) {
-    int& span = ctx_.log.SpanIdx;
+    int& span = log_.SpanIdx;
     span = std::clamp(span, 0, 11);
     if (index == 0 && span != 0) --span;
     if (index == 1 && span < 11) ++span;
@@ -248,7 +256,7 @@ void LoggerControl::cmdSud_Click(int index) {
 
 void LoggerControl::txtFn_MouseDown(int index) {
     if (index < 0 || index > 1) return;
-    TextBox& box = ctx_.form.txtFn[static_cast<size_t>(index)];
+    TextBox& box = form_.txtFn[static_cast<size_t>(index)];
     if (box.text() == QLatin1String("File Name")) box.setText(QString());
 }
 

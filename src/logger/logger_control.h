@@ -8,14 +8,27 @@
 
 namespace rovozo {
 
-class AppContext;
+class Beeper;
+class CommandChannel;
+class Dialogs;
+class LogFrames;
+class LoggerModes;
+class Sampling;
+class TrendPlot;
+struct ChannelState;
+struct LoggerState;
+struct MainForm;
+struct ReplyState;
 
 class LoggerControl {
 public:
     // The time column of the row where an early-ended recall stopped.
     static inline const QString StopMarker = QStringLiteral("--STOP--");
 
-    explicit LoggerControl(AppContext& ctx);
+    // `beeper` may be null.
+    LoggerControl(MainForm& form, const ChannelState& ch, LoggerState& log, const ReplyState& rep,
+                  CommandChannel& channel, LogFrames& logFrames, LoggerModes& loggerModes, Sampling& sampling,
+                  TrendPlot& trend, Dialogs& dialogs, Beeper* beeper);
 
     // How the last recall ended, and what it brought.
     enum class RecallEnd { NotRun, EndOfData, LinkLost, Refused, NoData, GridFull };
@@ -50,7 +63,17 @@ private:
     void reportEarlyEnd();
     void showSpan();
 
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    LoggerState& log_;
+    const ReplyState& rep_;
+    CommandChannel& channel_;
+    LogFrames& logFrames_;
+    LoggerModes& loggerModes_;
+    Sampling& sampling_;
+    TrendPlot& trend_;
+    Dialogs& dialogs_;
+    Beeper* beeper_;
     bool recalling_ = false;
     bool releasingLog1_ = false;
     RecallOutcome lastRecall_;

@@ -1,20 +1,22 @@
 #include "logger/logger_modes.h"
 
-#include "app/app_context.h"
+#include "form/main_form.h"
+
 
 namespace rovozo {
 
-LoggerModes::LoggerModes(AppContext& ctx) : ctx_(ctx) {}
+LoggerModes::LoggerModes(MainForm& form)
+    : form_(form) {}
 
 void LoggerModes::loggerTexts(const char* const (&srdg)[4], const char* opt0, const char* opt1) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     for (int i = 0; i < 4; ++i) f.lblSrdg[i].setCaption(QString::fromLatin1(srdg[i]));
     f.optLog[0].setCaption(QString::fromLatin1(opt0));
     f.optLog[1].setCaption(QString::fromLatin1(opt1));
 }
 
 void LoggerModes::statisticsCaptions(const char* const (&xrdg)[5]) {
-    for (int i = 0; i < 5; ++i) ctx_.form.lblXrdg[i].setCaption(QString::fromLatin1(xrdg[i]));
+    for (int i = 0; i < 5; ++i) form_.lblXrdg[i].setCaption(QString::fromLatin1(xrdg[i]));
 }
 
 LoggerModes::Panel LoggerModes::panelOf(int mode) {
@@ -29,7 +31,7 @@ LoggerModes::Panel LoggerModes::panelOf(int mode) {
 }
 
 void LoggerModes::showPanel(Panel panel) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     // Hide first, so that two panels never show at once, not even in between.
     if (panel != Panel::Logger) f.picSwin[0].setVisible(false);
     if (panel != Panel::Statistics) f.picSwin[1].setVisible(false);
@@ -41,10 +43,10 @@ void LoggerModes::showPanel(Panel panel) {
 
 void LoggerModes::openSetting() { showPanel(Panel::Setting); }
 
-void LoggerModes::closeSetting() { showPanel(panelOf(ctx_.form.cmbDmod.listIndex())); }
+void LoggerModes::closeSetting() { showPanel(panelOf(form_.cmbDmod.listIndex())); }
 
 void LoggerModes::setSubPan(int index) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     const bool settingOpen = f.picSet.visible();
     switch (index) {
     case DataLogger:

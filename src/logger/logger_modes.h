@@ -7,7 +7,7 @@
 
 namespace rovozo {
 
-class AppContext;
+struct MainForm;
 
 class LoggerModes {
 public:
@@ -16,7 +16,7 @@ public:
 
     enum class Panel { None, Logger, Statistics, Setting };
 
-    explicit LoggerModes(AppContext& ctx);
+    explicit LoggerModes(MainForm& form);
     // Lays the panels out for a mode and shows its panel. An open setting panel stays
     // open in RELATIVE and COMPARE (its labels follow the mode) and closes in the
     // other modes. Any other index hides every panel and changes nothing else.
@@ -36,7 +36,7 @@ private:
     void loggerTexts(const char* const (&srdg)[4], const char* opt0, const char* opt1);
     void statisticsCaptions(const char* const (&xrdg)[5]);
 
-    AppContext& ctx_;
+    MainForm& form_;
 };
 
 }  // namespace rovozo

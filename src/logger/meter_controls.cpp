@@ -1,8 +1,11 @@
 #include "logger/meter_controls.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+
 #include <algorithm>
 
-#include "app/app_context.h"
 #include "link/command_channel.h"
 #include "logger/logger_modes.h"
 #include "logger/trend_plot.h"
@@ -10,8 +13,10 @@
 
 namespace rovozo {
 
-MeterControls::MeterControls(AppContext& ctx) : ctx_(ctx) {
-    MainForm& f = ctx_.form;
+MeterControls::MeterControls(MainForm& form, const ChannelState& ch, const LoggerState& log,
+                             CommandChannel& channel, LoggerModes& loggerModes, TrendPlot& trend)
+    : form_(form), ch_(ch), log_(log), channel_(channel), loggerModes_(loggerModes), trend_(trend) {
+    MainForm& f = form_;
     for (int i = 0; i < 8; ++i) f.optFun[i].onClick = [this, i] { optFun_Click(i); };
     f.cmbDmod.onClick = [this] { cmbDmod_Click(); };
     f.chkDmAt.onClick = [this] { chkDmAt_Click(); };
@@ -25,32 +30,32 @@ MeterControls::MeterControls(AppContext& ctx) : ctx_(ctx) {
 }
 
 bool MeterControls::trendMode() const {
-    return ctx_.form.cmbDmod.listIndex() == LoggerModes::TrendPlot;
+    return form_.cmbDmod.listIndex() == LoggerModes::TrendPlot;
 }
 
 void MeterControls::restartTrendIfShown() {
-    if (trendMode()) ctx_.trend->restart();
+    if (trendMode()) trend_.restart();
 }
 
 void MeterControls::optFun_Click(int index) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     // These follow the function even when a reply changed it.
     restartTrendIfShown();
-    if (ctx_.log.LogEnd) f.cmdLoad[1].setEnabled(true);
-    if (ctx_.ch.RxUpdate || f.chkMld.value() == 1) return;
+    if (log_.LogEnd) f.cmdLoad[1].setEnabled(true);
+    if (ch_.RxUpdate || f.chkMld.value() == 1) return;
     const int mode = f.cmbDmod.listIndex() + 1;
-    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??;DPS??").arg(mode).arg(index) + statusWhileLogging());
+    channel_.sendCmd(QStringLiteral("DFN%1%2;DFN??;DPS??").arg(mode).arg(index) + statusWhileLogging());
 }
 
 QString MeterControls::statusWhileLogging() const {
     // The "dfn" answer keeps a running log only as the window last knew it; the
     // status right behind it shows whether the instrument still logs.
-    return ctx_.form.chkLog1.caption() == QLatin1String("Stop") ? QStringLiteral(";STS??") : QString();
+    return form_.chkLog1.caption() == QLatin1String("Stop") ? QStringLiteral(";STS??") : QString();
 }
 
 void MeterControls::cmbDmod_Click() {
-    MainForm& f = ctx_.form;
-    if (ctx_.ch.RxUpdate) return;
+    MainForm& f = form_;
+    if (ch_.RxUpdate) return;
     const int index = f.cmbDmod.listIndex();
     if (index < 0) return;  // selection cleared: no mode to send
     int fun = 8;
@@ -59,37 +64,37 @@ void MeterControls::cmbDmod_Click() {
             fun = i;
             break;
         }
-    ctx_.channel->sendCmd(QStringLiteral("DFN%1%2;DFN??").arg(index + 1).arg(fun) + statusWhileLogging());
-    ctx_.channel->sendCmd(QStringLiteral("DPS??"));
-    ctx_.loggerModes->setSubPan(index);
+    channel_.sendCmd(QStringLiteral("DFN%1%2;DFN??").arg(index + 1).arg(fun) + statusWhileLogging());
+    channel_.sendCmd(QStringLiteral("DPS??"));
+    loggerModes_.setSubPan(index);
 }
 
 void MeterControls::chkDmAt_Click() {
     restartTrendIfShown();
-    if (ctx_.ch.RxUpdate) return;
-    ctx_.channel->sendCmd(ctx_.form.chkDmAt.value() == 1 ? QStringLiteral("DRGat;DRG??")
+    if (ch_.RxUpdate) return;
+    channel_.sendCmd(form_.chkDmAt.value() == 1 ? QStringLiteral("DRGat;DRG??")
                                                           : QStringLiteral("DRGmn;DRG??"));
 }
 
 void MeterControls::mrgUD_Click(int index) {
-    if (index == 0) ctx_.channel->sendCmd(QStringLiteral("DRGdn;DRG??"));
-    else if (index == 1) ctx_.channel->sendCmd(QStringLiteral("DRGup;DRG??"));
+    if (index == 0) channel_.sendCmd(QStringLiteral("DRGdn;DRG??"));
+    else if (index == 1) channel_.sendCmd(QStringLiteral("DRGup;DRG??"));
 }
 
 void MeterControls::chkHold_Click() {
-    if (ctx_.ch.RxUpdate) return;
-    ctx_.channel->sendCmd(ctx_.form.chkHold.value() == 1 ? QStringLiteral("DHDon;STS??")
+    if (ch_.RxUpdate) return;
+    channel_.sendCmd(form_.chkHold.value() == 1 ? QStringLiteral("DHDon;STS??")
                                                           : QStringLiteral("DHDof;STS??"));
 }
 
 void MeterControls::chkMhld_Click() {
-    if (ctx_.ch.RxUpdate) return;
-    ctx_.channel->transKcmd(ctx_.form.chkMhld.value() == 1 ? QStringLiteral("DHDon;STS??")
+    if (ch_.RxUpdate) return;
+    channel_.transKcmd(form_.chkMhld.value() == 1 ? QStringLiteral("DHDon;STS??")
                                                             : QStringLiteral("DHDof;STS??"));
 }
 
 int MeterControls::pageNumber() const {
-    const QString t = ctx_.form.txtMad.text();
+    const QString t = form_.txtMad.text();
     qsizetype k = 0;
     while (k < t.size() && t[k] == QLatin1Char(' ')) ++k;
     bool negative = false;
@@ -106,21 +111,21 @@ int MeterControls::pageNumber() const {
 }
 
 void MeterControls::chkMld_Click() {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     const bool ticked = f.chkMld.value() == 1;
     f.chkMld.setForeColor(ticked ? colors::Red : colors::ButtonText);
     if (!ticked) return;
     // A typed page beyond the instrument's pages is sent as the nearest one.
     const int page = std::clamp(pageNumber(), 0, LastPage);
-    ctx_.channel->transKcmd(QStringLiteral("MEM") + protocol::hexDigits(page, 2));
+    channel_.transKcmd(QStringLiteral("MEM") + protocol::hexDigits(page, 2));
 }
 
 void MeterControls::madUD_Click(int index) {
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     if (index != 0 && index != 1) return;
     const int page = std::clamp(pageNumber() + (index == 0 ? -1 : 1), 0, LastPage);
     f.txtMad.setText(QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0')));
-    if (f.chkMld.value() == 1) ctx_.channel->transKcmd(QStringLiteral("MEM0") + protocol::hexDigits(page, 1));
+    if (f.chkMld.value() == 1) channel_.transKcmd(QStringLiteral("MEM0") + protocol::hexDigits(page, 1));
 }
 
 }  // namespace rovozo

@@ -6,13 +6,19 @@
 
 namespace rovozo {
 
-class AppContext;
+class CommandChannel;
+class LoggerModes;
+class TrendPlot;
+struct ChannelState;
+struct LoggerState;
+struct MainForm;
 
 class MeterControls {
 public:
     static constexpr int LastPage = 15;
 
-    explicit MeterControls(AppContext& ctx);
+    MeterControls(MainForm& form, const ChannelState& ch, const LoggerState& log, CommandChannel& channel,
+                  LoggerModes& loggerModes, TrendPlot& trend);
 
     void optFun_Click(int index);
     void cmbDmod_Click();
@@ -33,7 +39,12 @@ private:
     QString statusWhileLogging() const;
     void restartTrendIfShown();
 
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    const LoggerState& log_;
+    CommandChannel& channel_;
+    LoggerModes& loggerModes_;
+    TrendPlot& trend_;
 };
 
 }  // namespace rovozo

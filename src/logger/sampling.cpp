@@ -1,8 +1,11 @@
 #include "logger/sampling.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+
 #include <cmath>
 
-#include "app/app_context.h"
 #include "link/command_channel.h"
 #include "logger/log_frames.h"
 
@@ -15,8 +18,10 @@ constexpr int MaxTimerMs = 65535;
 constexpr double MaxMs = 1e12;
 }  // namespace
 
-Sampling::Sampling(AppContext& ctx) : ctx_(ctx) {
-    auto& f = ctx_.form;
+Sampling::Sampling(MainForm& form, const ChannelState& ch, LoggerState& log, const LinkSettings& link,
+                   CommandChannel& channel, LogFrames& logFrames)
+    : form_(form), ch_(ch), log_(log), link_(link), channel_(channel), logFrames_(logFrames) {
+    auto& f = form_;
     f.cmdStart.onClick = [this] { cmdStart_Click(); };
     f.tmrInt.onTick = [this] { tmrInt_Timer(); };
     f.txtSTime.onKeyPress = [this](int& key) { txtSTime_KeyPress(key); };
@@ -63,13 +68,13 @@ Sampling::TimerPlan Sampling::planFor(double seconds) {
 }
 
 void Sampling::applySamplingTime() {
-    plan_ = planFor(leadingNumber(ctx_.form.txtSTime.text()));
+    plan_ = planFor(leadingNumber(form_.txtSTime.text()));
     ticks_ = 0;
-    ctx_.form.tmrInt.setInterval(plan_.intervalMs);
+    form_.tmrInt.setInterval(plan_.intervalMs);
 }
 
 void Sampling::runSampling() {
-    auto& f = ctx_.form;
+    auto& f = form_;
     f.cmdStart.setCaption("Stop");
     f.cmdStart.setBackColor(colors::LightGreen);
     // The tab switch restarts the timer at its last interval; one never given an
@@ -79,24 +84,24 @@ void Sampling::runSampling() {
 }
 
 void Sampling::stopSampling() {
-    auto& f = ctx_.form;
+    auto& f = form_;
     f.cmdStart.setCaption("Start");
     f.cmdStart.setBackColor(colors::ButtonFace);
     f.tmrInt.setEnabled(false);
 }
 
 void Sampling::startSampling() {
-    auto& f = ctx_.form;
+    auto& f = form_;
     if (leadingNumber(f.txtSTime.text()) < MinSeconds) f.txtSTime.setText("0.001");
     applySamplingTime();
     runSampling();
-    if (ctx_.link.ModelId.trimmed() == "R7830") ctx_.channel->sendCmd("AFN??");
+    if (link_.ModelId.trimmed() == "R7830") channel_.sendCmd("AFN??");
     f.chkMhld.setValue(0);
     f.chkMld.setValue(0);
 }
 
 void Sampling::cmdStart_Click() {
-    auto& f = ctx_.form;
+    auto& f = form_;
     if (f.cmdStart.caption() == "Start") {
         startSampling();
         return;
@@ -107,14 +112,14 @@ void Sampling::cmdStart_Click() {
 
 void Sampling::txtSTime_KeyPress(int& keyAscii) {
     if (keyAscii != EnterKey) return;
-    auto& box = ctx_.form.txtSTime;
+    auto& box = form_.txtSTime;
     if (leadingNumber(box.text()) < MinSeconds) box.setText("0.001");
-    ctx_.form.cmdStart.click();
+    form_.cmdStart.click();
 }
 
 void Sampling::txtSTime_Change() {
     // While the instrument logs, its sampling time is fixed at 0.5 s.
-    if (ctx_.form.chkLog1.caption() == "Stop") ctx_.form.txtSTime.setText("0.5");
+    if (form_.chkLog1.caption() == "Stop") form_.txtSTime.setText("0.5");
 }
 
 void Sampling::tmrInt_Timer() {
@@ -124,8 +129,8 @@ void Sampling::tmrInt_Timer() {
 }
 
 void Sampling::poll() {
-    auto& f = ctx_.form;
-    if (f.chkMld.value() == 1 || ctx_.ch.TxBusy) return;
+    auto& f = form_;
+    if (f.chkMld.value() == 1 || ch_.TxBusy) return;
 
     QString cmd;
     switch (f.SSTab1.tab()) {
@@ -139,14 +144,14 @@ void Sampling::poll() {
     default:
         return;
     }
-    ctx_.channel->sendCmd(cmd);
+    channel_.sendCmd(cmd);
 
-    auto& log = ctx_.log;
+    auto& log = log_;
     if (!log.DrtReady) return;
     log.DrtReady = false;
-    ctx_.channel->sendCmd("DRT??");
+    channel_.sendCmd("DRT??");
     if (!log.LogEnd) return;
-    ctx_.logFrames->writeMarker("--EOD--");
+    logFrames_.writeMarker("--EOD--");
     f.cmdLoad[1].setEnabled(true);
 }
 

@@ -7,11 +7,17 @@
 
 namespace rovozo {
 
-class AppContext;
+class CommandChannel;
+class LogFrames;
+struct ChannelState;
+struct LinkSettings;
+struct LoggerState;
+struct MainForm;
 
 class Sampling {
 public:
-    explicit Sampling(AppContext& ctx);
+    Sampling(MainForm& form, const ChannelState& ch, LoggerState& log, const LinkSettings& link,
+             CommandChannel& channel, LogFrames& logFrames);
 
     void cmdStart_Click();
     void tmrInt_Timer();
@@ -44,7 +50,12 @@ public:
 private:
     void applySamplingTime();
     void poll();
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    LoggerState& log_;
+    const LinkSettings& link_;
+    CommandChannel& channel_;
+    LogFrames& logFrames_;
     TimerPlan plan_;
     std::int64_t ticks_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "logger/trend_csv.h"
 
-#include "app/main_form.h"
-#include "app/state.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
 #include "logger/trend_plot.h"
 #include "protocol/reading_value.h"
 #include "protocol/trend_point.h"

@@ -1,12 +1,16 @@
 #include "logger/trend_plot.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
-#include "app/app_context.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
 #include "protocol/trend_point.h"
@@ -23,13 +27,14 @@ QString errorText(int number, const QString& description) {
 
 }  // namespace
 
-TrendPlot::TrendPlot(AppContext& ctx) : ctx_(ctx) {
+TrendPlot::TrendPlot(MainForm& form, LoggerState& log, const LinkSettings& link, Dialogs* dialogs)
+    : form_(form), log_(log), link_(link), dialogs_(dialogs) {
     drawFrame();
-    ctx_.form.picTrd.reserve(Points);
+    form_.picTrd.reserve(Points);
 }
 
 void TrendPlot::drawFrame() {
-    PictureSurface& p = ctx_.form.picTrd;
+    PictureSurface& p = form_.picTrd;
     const int left = 750, right = 4350, top = 330, bottom = 2290;
     p.addFixedLine(left, top, right, top, FrameColor);
     p.addFixedLine(right, top, right, bottom, FrameColor);
@@ -48,41 +53,41 @@ QString TrendPlot::normalizedEntry(const QString& entry) {
 }
 
 void TrendPlot::restart() {
-    ctx_.form.picTrd.erase();
-    ctx_.form.picTrd.refresh();
-    ctx_.form.barTrd.setValue(0);
+    form_.picTrd.erase();
+    form_.picTrd.refresh();
+    form_.barTrd.setValue(0);
 }
 
 bool TrendPlot::drawSegment(int index) {
     if (index < 1 || index > LastPoint) return false;
-    const auto& buf = ctx_.log.TrendBuf;
+    const auto& buf = log_.TrendBuf;
     auto from = protocol::trendEntryValue(buf[index - 1]);
     auto to = protocol::trendEntryValue(buf[index]);
     if (!from || !to) return false;
-    ctx_.form.picTrd.line(pointX(index - 1), pointY(*from), pointX(index), pointY(*to), colors::Red);
+    form_.picTrd.line(pointX(index - 1), pointY(*from), pointX(index), pointY(*to), colors::Red);
     return true;
 }
 
 bool TrendPlot::drawPoint(int index, const QString& valueText) {
     if (index < 0 || index > LastPoint) return false;
-    ctx_.log.TrendBuf[index] = valueText;
-    ctx_.form.barTrd.setValue(index);
+    log_.TrendBuf[index] = valueText;
+    form_.barTrd.setValue(index);
     if (index == 0) return protocol::trendEntryValue(valueText).has_value();
     const bool drawn = drawSegment(index);
-    ctx_.form.picTrd.refresh();
+    form_.picTrd.refresh();
     return drawn;
 }
 
 QString TrendPlot::filePath() const {
-    return ctx_.link.ProgramFolder + QLatin1Char('/') + ctx_.form.txtFn[1].text() + QStringLiteral(".trd");
+    return link_.ProgramFolder + QLatin1Char('/') + form_.txtFn[1].text() + QStringLiteral(".trd");
 }
 
 bool TrendPlot::saveTrd() {
-    const QString name = ctx_.form.txtFn[1].text();
+    const QString name = form_.txtFn[1].text();
     const QString path = filePath();
     auto fail = [&](int number, const QString& why) {
-        if (ctx_.svc.dialogs)
-            ctx_.svc.dialogs->message(errorText(number, QStringLiteral("Cannot write the trend file %1: %2").arg(path, why)),
+        if (dialogs_)
+            dialogs_->message(errorText(number, QStringLiteral("Cannot write the trend file %1: %2").arg(path, why)),
                                       QStringLiteral("Trend File"), MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
     };
@@ -95,12 +100,12 @@ bool TrendPlot::saveTrd() {
         text += codepage::encode(s);
         text += "\r\n";
     };
-    const MainForm& f = ctx_.form;
+    const MainForm& f = form_;
     line(f.vdtrd[7].caption());
     line(f.vdtrd[1].caption());
     line(f.vdtrd[3].caption());
     for (int i = 0; i < Points; ++i) {
-        const QString& e = ctx_.log.TrendBuf[i];
+        const QString& e = log_.TrendBuf[i];
         // The format has only values and empty lines; an entry that is not a value
         // could never be drawn, so it is written as never received.
         line(protocol::trendEntryValue(e) ? normalizedEntry(e) : QString());
@@ -162,12 +167,12 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
         entries[i] = normalizedEntry(e);
     }
 
-    MainForm& f = ctx_.form;
+    MainForm& f = form_;
     f.vdtrd[7].setCaption(lines[0]);
     f.vdtrd[1].setCaption(lines[1]);
     f.vdtrd[2].setCaption(lines[1]);
     f.vdtrd[3].setCaption(lines[2]);
-    for (int i = 0; i < Points; ++i) ctx_.log.TrendBuf[i] = entries[i];
+    for (int i = 0; i < Points; ++i) log_.TrendBuf[i] = entries[i];
     f.picTrd.erase();
     for (int i = 1; i <= LastPoint; ++i) {
         drawSegment(i);

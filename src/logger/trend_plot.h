@@ -8,7 +8,10 @@
 
 namespace rovozo {
 
-class AppContext;
+class Dialogs;
+struct LinkSettings;
+struct LoggerState;
+struct MainForm;
 
 class TrendPlot {
 public:
@@ -18,7 +21,8 @@ public:
     // Largest ".trd" file the loader reads; a real one is well under 1 KiB.
     static constexpr qint64 MaxFileBytes = 64 * 1024;
 
-    explicit TrendPlot(AppContext& ctx);
+    // `dialogs` may be null: a failed save is then not told.
+    TrendPlot(MainForm& form, LoggerState& log, const LinkSettings& link, Dialogs* dialogs);
 
     // Writes the ".trd" file to ProgramFolder/txtFn(1).trd, replacing an existing one
     // only once the new file is complete. A failure shows a message naming the file
@@ -55,7 +59,10 @@ public:
 private:
     void drawFrame();
 
-    AppContext& ctx_;
+    MainForm& form_;
+    LoggerState& log_;
+    const LinkSettings& link_;
+    Dialogs* dialogs_;
 };
 
 }  // namespace rovozo

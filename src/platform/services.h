@@ -109,4 +109,27 @@ public:
     virtual void endProgram(int exitStatus) = 0;
 };
 
+class Printer;        // platform/printer.h
+class ScreenGrabber;  // platform/screen_grabber.h
+
+// The services of one running program, not owned. Every pointer must be set except
+// where noted.
+struct Services {
+    Beeper* beeper = nullptr;
+    Clock* clock = nullptr;
+    Dialogs* dialogs = nullptr;
+    EventWait* wait = nullptr;
+    Terminator* terminator = nullptr;
+    SerialPort* serial = nullptr;            // the serial-port component (Mcom)
+    SerialDevices* serialDevices = nullptr;  // may be null: no serial port has a default device
+    HidBus* hid = nullptr;
+    Printer* printer = nullptr;              // may be null: printing then reports no printer
+    ScreenGrabber* grabber = nullptr;        // may be null: capture then reports failure
+};
+
+// Beeps, when there is a beeper.
+inline void beep(Beeper* beeper) {
+    if (beeper) beeper->beep();
+}
+
 }  // namespace rovozo

@@ -1,6 +1,9 @@
 #include "replies/label_tables.h"
 
-#include "app/app_context.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+
 #include "protocol/token_fields.h"
 
 namespace rovozo {
@@ -27,23 +30,24 @@ void fill(std::array<QString, N>& table, const char* const (&texts)[M]) {
 
 }  // namespace
 
-LabelTables::LabelTables(AppContext& ctx) : ctx_(ctx) {}
+LabelTables::LabelTables(MainForm& form, ReplyState& rep, LoggerState& log, const LinkSettings& link)
+    : form_(form), rep_(rep), log_(log), link_(link) {}
 
 bool LabelTables::hasDwell(const QString& modelId) {
     return tokens::trimBlanks(modelId) == QLatin1String("R7830");
 }
 
 void LabelTables::initList() {
-    auto& f = ctx_.form;
-    auto& rep = ctx_.rep;
+    auto& f = form_;
+    auto& rep = rep_;
 
     // Filled once; clearing first keeps a second call from doubling the lists.
     f.cmbDmod.clear();
     for (const char* mode : ModeItems) f.cmbDmod.addItem(QLatin1String(mode));
 
     fill(rep.SpanText, Spans);
-    ctx_.log.SpanIdx = 0;
-    f.lblStm.setCaption(rep.SpanText[ctx_.log.SpanIdx]);
+    log_.SpanIdx = 0;
+    f.lblStm.setCaption(rep.SpanText[log_.SpanIdx]);
 
     fill(rep.VdivText, Vdivs);
     fill(rep.OhmText, Ohms);
@@ -51,7 +55,7 @@ void LabelTables::initList() {
 
     f.cmbFun.clear();
     for (const char* function : Functions) f.cmbFun.addItem(QLatin1String(function));
-    if (hasDwell(ctx_.link.ModelId)) f.cmbFun.addItem(QStringLiteral("Dwell"));
+    if (hasDwell(link_.ModelId)) f.cmbFun.addItem(QStringLiteral("Dwell"));
     f.cmbFun.setListIndex(0);
 
     auto& grid = f.grdLog;

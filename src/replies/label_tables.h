@@ -7,18 +7,24 @@
 
 namespace rovozo {
 
-class AppContext;
+struct LinkSettings;
+struct LoggerState;
+struct MainForm;
+struct ReplyState;
 
 class LabelTables {
 public:
-    explicit LabelTables(AppContext& ctx);
+    LabelTables(MainForm& form, ReplyState& rep, LoggerState& log, const LinkSettings& link);
     void initList();
 
     // The function list holds "Dwell" only for this model (blanks around it ignored).
     static bool hasDwell(const QString& modelId);
 
 private:
-    AppContext& ctx_;
+    MainForm& form_;
+    ReplyState& rep_;
+    LoggerState& log_;
+    const LinkSettings& link_;
 };
 
 }  // namespace rovozo

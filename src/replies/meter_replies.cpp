@@ -1,10 +1,11 @@
 // Meter, logger and status replies: "drm" "dps" "drp" "drt" "drg" "sts".
-#include "app/app_context.h"
-#include "logger/log_frames.h"
-#include "logger/trend_plot.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "platform/services.h"
 #include "protocol/logger_block.h"
 #include "protocol/token_fields.h"
 #include "protocol/trend_point.h"
+#include "replies/reply_actions.h"
 #include "replies/reply_interpreter.h"
 
 namespace rovozo {
@@ -35,7 +36,7 @@ constexpr Field StatisticsLayout[3][5] = {
 }  // namespace
 
 void ReplyInterpreter::meterReading(QStringView token) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     const int tab = f.SSTab1.tab();
     if (tab == ScopeTab) {
         f.lblDmm.setCaption(field(token, 5, 9).toString());
@@ -46,7 +47,7 @@ void ReplyInterpreter::meterReading(QStringView token) {
 }
 
 void ReplyInterpreter::loggerParameters(QStringView token) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     switch (f.cmbDmod.listIndex()) {
     case DataLogger:
         f.optLog.at(tokens::digit(field(token, 5, 1))).setValue(true);
@@ -72,7 +73,7 @@ void ReplyInterpreter::loggerParameters(QStringView token) {
         f.vdtrd[1].setCaption(f.txtLog[1].text());
         f.vdtrd[2].setCaption(f.txtLog[1].text());
         // A span digit outside the table (13..15) or missing ends the token here.
-        f.lblStm.setCaption(ctx_.rep.SpanText.at(tokens::hexValue(field(token, 25, 1))));
+        f.lblStm.setCaption(rep_.SpanText.at(tokens::hexValue(field(token, 25, 1))));
         f.vdtrd[3].setCaption(f.lblStm.caption());
         return;
     }
@@ -82,7 +83,7 @@ void ReplyInterpreter::loggerParameters(QStringView token) {
 }
 
 void ReplyInterpreter::statistics(QStringView token) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     const int mode = f.cmbDmod.listIndex();
     if (f.SSTab1.tab() != MeterTab || mode < Record || mode > Compare) return;
     const auto& layout = StatisticsLayout[mode - Record];
@@ -91,7 +92,7 @@ void ReplyInterpreter::statistics(QStringView token) {
 }
 
 void ReplyInterpreter::loggedReading(QStringView token) {
-    if (ctx_.form.panTrd.visible())
+    if (form_.panTrd.visible())
         trendPoint(token);
     else
         logRow(token);
@@ -100,28 +101,28 @@ void ReplyInterpreter::loggedReading(QStringView token) {
 void ReplyInterpreter::trendPoint(QStringView token) {
     const protocol::TrendPoint point = protocol::trendPoint(token);
     const int i = point.index;
-    ctx_.rep.TrendIdx = i;
-    ctx_.form.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
+    rep_.TrendIdx = i;
+    form_.barTrd.setValue(i);  // the bar's range 0..119 rejects any other index
     // Stored as sent; a segment that cannot be drawn fails the token, so a plot with
     // a bad point is never saved as complete.
-    if (!ctx_.trend->drawPoint(i, point.entry) && i != 0) throw tokens::TokenError("trend value is not hexadecimal");
-    if (i == LastTrendPoint) ctx_.trend->saveTrd();
+    if (!actions_.drawTrendPoint(i, point.entry) && i != 0) throw tokens::TokenError("trend value is not hexadecimal");
+    if (i == LastTrendPoint) actions_.saveTrd();
 }
 
 void ReplyInterpreter::logRow(QStringView token) {
     // The recall's row rule; a full grid takes no row (the log ends there).
-    if (!ctx_.logFrames->writeRow(field(token, 5, 5).toString(), field(token, 10, 8).toString(),
+    if (!actions_.writeLogRow(field(token, 5, 5).toString(), field(token, 10, 8).toString(),
                                   field(token, 18, 8).toString()))
         throw tokens::TokenError("log grid full");
 }
 
 void ReplyInterpreter::meterRange(int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     if (f.SSTab1.tab() == MeterTab) setIndicator(f.chkDmAt, code & 0x8);
 }
 
 void ReplyInterpreter::status(int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     if (f.SSTab1.tab() == ScopeTab) {
         setIndicator(f.chkMhld, code & 0x1);
         f.chkSgl.setValue((code & 0x2) ? 1 : 0);
@@ -135,13 +136,13 @@ void ReplyInterpreter::status(int code) {
     }
     if (mode != DataLogger && mode != Trend) return;
 
-    auto& log = ctx_.log;
+    auto& log = log_;
     if (!(code & 0x10)) {
         if (f.chkLog1.caption() == QLatin1String("Stop")) {
-            ctx_.logFrames->writeMarker(protocol::LoggerEndMarker);
+            actions_.writeLogMarker(protocol::LoggerEndMarker);
             if (log.LogEnd) f.cmdLoad[1].setEnabled(true);
             log.LogEnd = true;
-            ctx_.beep();
+            beep(beeper_);
         }
         f.chkLog1.setCaption(QStringLiteral("Start"));
         f.chkLog1.setBackColor(colors::ButtonFace);

@@ -1,8 +1,12 @@
 #include "replies/reply_interpreter.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+#include "platform/services.h"
+
 #include <exception>
 
-#include "app/app_context.h"
 #include "protocol/token_fields.h"
 
 namespace rovozo {
@@ -26,7 +30,9 @@ int keyOf(QStringView token) {
 
 }  // namespace
 
-ReplyInterpreter::ReplyInterpreter(AppContext& ctx) : ctx_(ctx) {}
+ReplyInterpreter::ReplyInterpreter(MainForm& form, ReplyState& rep, LoggerState& log, LinkSettings& link,
+                                   ReplyActions& actions, Beeper* beeper)
+    : form_(form), rep_(rep), log_(log), link_(link), actions_(actions), beeper_(beeper) {}
 
 void ReplyInterpreter::dspSinf(const QString& token) {
     try {
@@ -42,10 +48,10 @@ void ReplyInterpreter::interpret(QStringView token) {
     case keyCode('d', 'p', 's'): loggerParameters(token); return;
     case keyCode('d', 'r', 'p'): statistics(token); return;
     case keyCode('s', 'i', 'd'):
-        ctx_.form.frmMain.setCaption(tokens::field(token, 5, 30).toString());
+        form_.frmMain.setCaption(tokens::field(token, 5, 30).toString());
         return;
     case keyCode('s', 'i', 'm'):
-        ctx_.link.ModelId = tokens::field(token, 5, 6).toString();
+        link_.ModelId = tokens::field(token, 5, 6).toString();
         return;
     case keyCode('d', 'r', 't'): loggedReading(token); return;
     case keyCode('v', 'd', 'a'): dspVinf(0, tokens::codeByte(token)); return;

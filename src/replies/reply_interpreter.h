@@ -11,12 +11,19 @@
 
 namespace rovozo {
 
-class AppContext;
+class Beeper;
+class ReplyActions;
+struct LinkSettings;
+struct LoggerState;
+struct MainForm;
+struct ReplyState;
 class CheckBox;
 
 class ReplyInterpreter {
 public:
-    explicit ReplyInterpreter(AppContext& ctx);
+    // `actions` reaches the panels, the trend plot and the log grid; `beeper` may be null.
+    ReplyInterpreter(MainForm& form, ReplyState& rep, LoggerState& log, LinkSettings& link, ReplyActions& actions,
+                     Beeper* beeper);
     void dspSinf(const QString& token);
     // One channel's vertical readouts from a "vda"/"vdb" code byte (low 8 bits used).
     // Throws on a sensitivity code outside its table, before changing anything.
@@ -48,7 +55,12 @@ private:
 
     static void setIndicator(CheckBox& box, bool on);
 
-    AppContext& ctx_;
+    MainForm& form_;
+    ReplyState& rep_;
+    LoggerState& log_;
+    LinkSettings& link_;
+    ReplyActions& actions_;
+    Beeper* beeper_;
     int failedTokens_ = 0;
 };
 

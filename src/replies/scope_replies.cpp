@@ -2,12 +2,11 @@
 // "tlv" "trg" "dfn".
 #include <cmath>
 
-#include "app/app_context.h"
-#include "logger/trend_plot.h"
-#include "logger/logger_modes.h"
-#include "replies/reply_interpreter.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
 #include "protocol/token_fields.h"
-#include "scope/main_window_logic.h"
+#include "replies/reply_actions.h"
+#include "replies/reply_interpreter.h"
 
 namespace rovozo {
 
@@ -24,8 +23,8 @@ constexpr int Step = 30;
 }  // namespace
 
 void ReplyInterpreter::dspVinf(int index, int num) {
-    auto& f = ctx_.form;
-    const auto& rep = ctx_.rep;
+    auto& f = form_;
+    const auto& rep = rep_;
     if (index != 0 && index != 1) throw ControlError("no such channel");
     const int c = num & 15;
     if (index == 1 && rep.OhmMode) return;  // channel B is not shown in ohm mode
@@ -51,27 +50,27 @@ void ReplyInterpreter::dspVinf(int index, int num) {
 }
 
 void ReplyInterpreter::verticalPosition(int channel, int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     f.posDV.at(channel).setTop((code - 21) * Step + 330);
     f.sldPosV.at(channel).setValue(code);
 }
 
 void ReplyInterpreter::timeBase(int code) {
-    auto& f = ctx_.form;
-    const QString& text = ctx_.rep.TdivText.at(code & 31);
+    auto& f = form_;
+    const QString& text = rep_.TdivText.at(code & 31);
     f.lblHd.setCaption(text);
     f.lblSinf[2].setCaption(text);
     setIndicator(f.chkHat, code & 0x40);
 }
 
 void ReplyInterpreter::horizontalPosition(int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     f.markT.setLeft((code - 2) * Step + 500);
     f.sldPosH.setValue(code);
 }
 
 void ReplyInterpreter::triggerLevel(int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     f.posT.setVisible(true);
     // The level is drawn relative to the zero marker of the trigger channel.
     int offset = 0;
@@ -90,7 +89,7 @@ void ReplyInterpreter::triggerLevel(int code) {
 }
 
 void ReplyInterpreter::trigger(int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     static const char* const sources[3] = {"CHA", "CHB", "EXT"};
     const int source = code & 3;
     if (source < 3) {  // 3 leaves the source as it is
@@ -109,39 +108,39 @@ void ReplyInterpreter::trigger(int code) {
 }
 
 void ReplyInterpreter::displayFunction(QStringView token, int code) {
-    auto& f = ctx_.form;
+    auto& f = form_;
 
     f.cmbFun.setListIndex(code & 15);  // no item for the code: the token ends here
 
     const int function = f.cmbFun.listIndex();
-    ctx_.rep.OhmMode = function == 2 || function == 3;  // OHM, BZ
-    f.posDV[1].setVisible(!ctx_.rep.OhmMode);
-    f.lblSinf[1].setVisible(!ctx_.rep.OhmMode);
+    rep_.OhmMode = function == 2 || function == 3;  // OHM, BZ
+    f.posDV[1].setVisible(!rep_.OhmMode);
+    f.lblSinf[1].setVisible(!rep_.OhmMode);
 
     f.optFun.at(tokens::number(tokens::field(token, 6, 1))).setValue(true);
 
     const auto toTab = [&](int tab) {
         if (f.SSTab1.tab() == tab) return;
         f.SSTab1.setTab(tab);
-        ctx_.mainWindow->showTab();
+        actions_.showTab();
     };
     const int mode = tokens::number(tokens::field(token, 5, 1));
-    const int knownMode = ctx_.rep.DfnMode;
+    const int knownMode = rep_.DfnMode;
     if (mode == 0) {
         toTab(ScopeTab);
-        ctx_.rep.DfnMode = mode;
+        rep_.DfnMode = mode;
         return;
     }
 
     toTab(MeterTab);
     f.cmbDmod.setListIndex(mode - 1);
-    ctx_.rep.DfnMode = mode;
+    rep_.DfnMode = mode;
     // The instrument stays in the mode it was logging in (a function click, a
     // re-link): its log is kept (rows, end flag, plot, button), and the status asked
     // with such a command, or the next poll, says whether it still runs.
     const bool logGoesOn = (mode == DataLoggerMode || mode == TrendMode) && knownMode == mode &&
                            f.chkLog1.caption() == QLatin1String("Stop");
-    ctx_.loggerModes->setSubPan(f.cmbDmod.listIndex());
+    actions_.setSubPan(f.cmbDmod.listIndex());
 
     const bool trend = mode == TrendMode;
     f.panTrd.setVisible(trend);
@@ -152,10 +151,10 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
     f.cmdLprt.setCaption(trend ? QStringLiteral("Clr") : QStringLiteral("Print"));
     if (logGoesOn) return;
     if (trend) {
-        ctx_.trend->restart();  // the trend buffer keeps its entries
+        actions_.restartTrend();  // the trend buffer keeps its entries
     } else {
-        ctx_.log.LogRow = 1;
-        ctx_.log.LogEnd = false;
+        log_.LogRow = 1;
+        log_.LogEnd = false;
     }
     f.chkLog1.setCaption(QStringLiteral("Start"));
     f.chkLog1.setBackColor(colors::ButtonFace);

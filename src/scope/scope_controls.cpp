@@ -1,6 +1,8 @@
 #include "scope/scope_controls.h"
 
-#include "app/app_context.h"
+#include "form/main_form.h"
+#include "link/link_state.h"
+
 #include "link/command_channel.h"
 #include "protocol/hex.h"
 
@@ -19,8 +21,9 @@ Color indicatorColor(bool checked) { return checked ? colors::Red : colors::Butt
 
 }  // namespace
 
-ScopeControls::ScopeControls(AppContext& ctx) : ctx_(ctx) {
-    auto& f = ctx_.form;
+ScopeControls::ScopeControls(MainForm& form, const ChannelState& ch, CommandChannel& channel)
+    : form_(form), ch_(ch), channel_(channel) {
+    auto& f = form_;
     for (int k = 0; k < 2; ++k) {
         f.cmdVu[k].onClick = [this, k] { cmdVu_Click(k); };
         f.cmdVd[k].onClick = [this, k] { cmdVd_Click(k); };
@@ -44,11 +47,11 @@ QString ScopeControls::hex2(int value) {
     return protocol::hexDigits(value & 0xFF, 2);
 }
 
-QString ScopeControls::triggerLevelCode() const { return hex2(ctx_.form.trgLvl.value() ^ 255); }
+QString ScopeControls::triggerLevelCode() const { return hex2(form_.trgLvl.value() ^ 255); }
 
-bool ScopeControls::blocked() const { return ctx_.ch.RxUpdate || ctx_.form.chkMld.value() == 1; }
+bool ScopeControls::blocked() const { return ch_.RxUpdate || form_.chkMld.value() == 1; }
 
-void ScopeControls::send(const QString& cmd) { ctx_.channel->transKcmd(cmd); }
+void ScopeControls::send(const QString& cmd) { channel_.transKcmd(cmd); }
 
 void ScopeControls::cmdVu_Click(int k) {
     if (blocked()) return;
@@ -62,12 +65,12 @@ void ScopeControls::cmdVd_Click(int k) {
 
 void ScopeControls::chkVac_Click(int k) {
     if (blocked()) return;
-    send(channelCmd(k, ctx_.form.chkVac[k].value() == 1 ? "ac" : "dc"));
+    send(channelCmd(k, form_.chkVac[k].value() == 1 ? "ac" : "dc"));
 }
 
 void ScopeControls::chkVat_Click(int k) {
     if (blocked()) return;
-    auto& box = ctx_.form.chkVat[k];
+    auto& box = form_.chkVat[k];
     const bool on = box.value() == 1;
     box.setForeColor(indicatorColor(on));
     send(channelCmd(k, on ? "at" : "mn"));
@@ -75,7 +78,7 @@ void ScopeControls::chkVat_Click(int k) {
 
 void ScopeControls::chkVof_Click(int k) {
     if (blocked()) return;
-    auto& box = ctx_.form.chkVof[k];
+    auto& box = form_.chkVof[k];
     const bool on = box.value() == 1;
     box.setForeColor(indicatorColor(on));
     send(channelCmd(k, on ? "on" : "of"));
@@ -84,7 +87,7 @@ void ScopeControls::chkVof_Click(int k) {
 void ScopeControls::sldPosV_Change(int k) {
     if (blocked()) return;
     const QString key = k == 0 ? "VPA" : "VPB";
-    send(key + hex2(ctx_.form.sldPosV[k].value()) + ";" + key + "??;TLV??");
+    send(key + hex2(form_.sldPosV[k].value()) + ";" + key + "??;TLV??");
 }
 
 void ScopeControls::cmdTud_Click(int k) {
@@ -95,22 +98,22 @@ void ScopeControls::cmdTud_Click(int k) {
 void ScopeControls::chkHat_Click() {
     if (blocked()) return;
     // This one goes straight out: no beep, no queue.
-    ctx_.channel->sendCmd(ctx_.form.chkHat.value() == 1 ? "HDVat;HDV??" : "HDVmn;HDV??");
+    channel_.sendCmd(form_.chkHat.value() == 1 ? "HDVat;HDV??" : "HDVmn;HDV??");
 }
 
 void ScopeControls::sldPosH_Change() {
     if (blocked()) return;
-    send("HPO" + hex2(ctx_.form.sldPosH.value()) + ";HPO??");
+    send("HPO" + hex2(form_.sldPosH.value()) + ";HPO??");
 }
 
 void ScopeControls::chkAt_Click() {
     if (blocked()) return;
-    send(ctx_.form.chkAt.value() == 1 ? "TRGat;TRG??" : "TRGnr;TRG??");
+    send(form_.chkAt.value() == 1 ? "TRGat;TRG??" : "TRGnr;TRG??");
 }
 
 void ScopeControls::chkSgl_Click() {
     if (blocked()) return;
-    auto& box = ctx_.form.chkSgl;
+    auto& box = form_.chkSgl;
     const bool on = box.value() == 1;
     box.setForeColor(indicatorColor(on));
     send(on ? "TRGso;STS??" : "TRGsf;STS??");
@@ -118,7 +121,7 @@ void ScopeControls::chkSgl_Click() {
 
 void ScopeControls::cmdSlp_Click() {
     if (blocked()) return;
-    auto& b = ctx_.form.cmdSlp;
+    auto& b = form_.cmdSlp;
     if (b.caption() == "+") {
         b.setCaption("-");
         send("TRGl-;TRG??");
@@ -131,7 +134,7 @@ void ScopeControls::cmdSlp_Click() {
 void ScopeControls::optTS_Click(int k) {
     if (blocked()) return;
     static const char* const Sources[] = {"sa", "sb", "se"};
-    ctx_.form.posT.setVisible(k != 2);
+    form_.posT.setVisible(k != 2);
     send("TRG" + QLatin1String(Sources[k]) + ";TRG??;TLV" + triggerLevelCode() + ";TLV??");
 }
 
@@ -142,7 +145,7 @@ void ScopeControls::trgLvl_Change() {
 
 void ScopeControls::cmbFun_Click() {
     if (blocked()) return;
-    const int i = ctx_.form.cmbFun.listIndex();
+    const int i = form_.cmbFun.listIndex();
     if (i < 0) return;  // selection cleared: no function to ask for
     send("DFN0" + protocol::hexDigits(i, 1) + ";DFN??;VDA??;VDB??");
 }

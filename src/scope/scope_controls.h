@@ -6,11 +6,13 @@
 
 namespace rovozo {
 
-class AppContext;
+class CommandChannel;
+struct ChannelState;
+struct MainForm;
 
 class ScopeControls {
 public:
-    explicit ScopeControls(AppContext& ctx);
+    ScopeControls(MainForm& form, const ChannelState& ch, CommandChannel& channel);
 
     // Two upper-case hexadecimal digits ("0A").
     static QString hex2(int value);
@@ -36,7 +38,9 @@ public:
 private:
     bool blocked() const;
     void send(const QString& cmd);
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    CommandChannel& channel_;
 };
 
 }  // namespace rovozo

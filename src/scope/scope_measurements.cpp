@@ -1,8 +1,10 @@
 #include "scope/scope_measurements.h"
 
+#include "form/main_form.h"
+#include "form/window_state.h"
+
 #include <algorithm>
 
-#include "app/app_context.h"
 
 namespace rovozo {
 
@@ -18,7 +20,8 @@ QString channelName(int channel) { return channel == 0 ? QStringLiteral("A") : Q
 
 }  // namespace
 
-ScopeMeasurements::ScopeMeasurements(AppContext& ctx) : ctx_(ctx) {}
+ScopeMeasurements::ScopeMeasurements(MainForm& form, const ReplyState& rep)
+    : form_(form), rep_(rep) {}
 
 void ScopeMeasurements::recordDrawn(const protocol::WaveformRecord& record) {
     Record r;
@@ -28,11 +31,11 @@ void ScopeMeasurements::recordDrawn(const protocol::WaveformRecord& record) {
 }
 
 void ScopeMeasurements::show(const std::uint8_t* record) {
-    auto& f = ctx_.form;
+    auto& f = form_;
     for (int k = 0; k < 2; ++k) {
         auto& label = f.lblMeas[static_cast<size_t>(k)];
         // As the traces: a channel switched off, and B in ohm mode, are not drawn.
-        const bool shown = f.chkVof[static_cast<size_t>(k)].value() == 1 && !(k == 1 && ctx_.rep.OhmMode);
+        const bool shown = f.chkVof[static_cast<size_t>(k)].value() == 1 && !(k == 1 && rep_.OhmMode);
         if (!shown) {
             label.setVisible(false);
             continue;

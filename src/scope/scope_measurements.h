@@ -15,14 +15,15 @@
 
 namespace rovozo {
 
-class AppContext;
+struct MainForm;
+struct ReplyState;
 
 class ScopeMeasurements {
 public:
     static constexpr int RecordSize = measure::RecordSize;
     using Record = std::array<std::uint8_t, RecordSize>;
 
-    explicit ScopeMeasurements(AppContext& ctx);
+    ScopeMeasurements(MainForm& form, const ReplyState& rep);
 
     // `record` has just been drawn: keep a copy and update the readouts.
     void recordDrawn(const protocol::WaveformRecord& record);
@@ -40,7 +41,8 @@ public:
     static QString description(int channel, const std::optional<measure::Measurements>& m);
 
 private:
-    AppContext& ctx_;
+    MainForm& form_;
+    const ReplyState& rep_;
     std::optional<Record> last_;
 };
 

@@ -1,9 +1,11 @@
 #include "scope/waveform.h"
 
-#include "app/app_context.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
+#include "link/link_state.h"
+
 #include "platform/codepage.h"
 #include "protocol/waveform_record.h"
-#include "replies/reply_interpreter.h"
 #include "scope/scope_measurements.h"
 
 namespace rovozo {
@@ -18,14 +20,16 @@ int pointX(int k) { return Waveform::PointX0 + Waveform::PointStep * k; }
 
 }  // namespace
 
-Waveform::Waveform(AppContext& ctx) : ctx_(ctx) {
+Waveform::Waveform(MainForm& form, const ChannelState& ch, const ReplyState& rep, ScopeState& scope,
+                   ScopeMeasurements* measurements, std::function<void(const QString& token)> tokenSink)
+    : form_(form), ch_(ch), rep_(rep), scope_(scope), measurements_(measurements), tokenSink(std::move(tokenSink)) {
     addGraticule();
-    ctx_.form.picScope.reserve(Segments);
+    form_.picScope.reserve(Segments);
 }
 
 void Waveform::addGraticule() {
     using Style = PictureSurface::Style;
-    auto& pic = ctx_.form.picScope;
+    auto& pic = form_.picScope;
     constexpr Color Horizontal = rgb(255, 255, 0);
     constexpr Color Vertical = rgb(255, 255, 128);
     pic.addFixedLine(480, 330, 4230, 330, Horizontal, Style::Solid);
@@ -38,24 +42,21 @@ void Waveform::addGraticule() {
 
 bool Waveform::scopeDraw() {
     // The record's 289 bytes (STX at offset 0) and the ETX behind them.
-    if (ctx_.ch.RxCnt < WaveformRecord::FrameLength) return false;
-    dspWfm(WaveformRecord(ctx_.ch.RxBuf.data()));
+    if (ch_.RxCnt < WaveformRecord::FrameLength) return false;
+    dspWfm(WaveformRecord(ch_.RxBuf.data()));
     return true;
 }
 
 void Waveform::sendToken(const QString& token) {
     // A token the interpreter rejects is abandoned; the rest of the record still applies.
     try {
-        if (tokenSink)
-            tokenSink(token);
-        else if (ctx_.replies)
-            ctx_.replies->dspSinf(token);
+        if (tokenSink) tokenSink(token);
     } catch (...) {
     }
 }
 
 void Waveform::applyHeader(const WaveformRecord& record) {
-    auto& hdr = ctx_.scope.WfmHdr;
+    auto& hdr = scope_.WfmHdr;
     for (std::size_t i = 0; i < WaveformRecord::Codes.size(); ++i) {
         const WaveformRecord::Code c = WaveformRecord::Codes[i];
         const QString code = record.codeText(c);
@@ -66,12 +67,12 @@ void Waveform::applyHeader(const WaveformRecord& record) {
     const QString flag(codepage::toChar(record.flag()));
     if (flag != hdr[FlagIndex]) {
         hdr[FlagIndex] = flag;
-        ctx_.form.posDV[1].setCaption(record.referenceOnB() ? "REF" : "CHB");
+        form_.posDV[1].setCaption(record.referenceOnB() ? "REF" : "CHB");
     }
 }
 
 void Waveform::dspWfm(const WaveformRecord& record) {
-    auto& f = ctx_.form;
+    auto& f = form_;
 
     // Trigger marker: the source options are read before the header replay below,
     // so a source change in this record moves the marker from the next record on.
@@ -91,7 +92,7 @@ void Waveform::dspWfm(const WaveformRecord& record) {
     auto& pic = f.picScope;
     pic.erase();
     const bool showA = f.chkVof[0].value() == 1;
-    const bool showB = !ctx_.rep.OhmMode && f.chkVof[1].value() == 1;
+    const bool showB = !rep_.OhmMode && f.chkVof[1].value() == 1;
     const auto a = record.samples(0), b = record.samples(1);
     for (std::size_t k = 1; k < a.size(); ++k) {
         const int x1 = pointX(static_cast<int>(k) - 1), x2 = pointX(static_cast<int>(k));
@@ -101,7 +102,7 @@ void Waveform::dspWfm(const WaveformRecord& record) {
     pic.refresh();
 
     f.lblDmm.setCaption(record.meterText());
-    if (ctx_.measurements) ctx_.measurements->recordDrawn(record);
+    if (measurements_) measurements_->recordDrawn(record);
 }
 
 }  // namespace rovozo

@@ -10,11 +10,18 @@
 
 namespace rovozo {
 
-class AppContext;
+class ScopeMeasurements;
+struct ChannelState;
+struct MainForm;
+struct ReplyState;
+struct ScopeState;
 
 class Waveform {
 public:
-    explicit Waveform(AppContext& ctx);
+    // `measurements` (may be null) gets every record drawn; `tokenSink` the header's
+    // changed codes as reply tokens.
+    Waveform(MainForm& form, const ChannelState& ch, const ReplyState& rep, ScopeState& scope,
+             ScopeMeasurements* measurements, std::function<void(const QString& token)> tokenSink);
 
     // The routed waveform frame in RxBuf (RxCnt counts it): a whole record is shown
     // (dspWfm) and true returned. A frame that ends before the record's last byte has
@@ -24,8 +31,8 @@ public:
     // Draws `record` (a frame's, or one loaded from a file).
     void dspWfm(const protocol::WaveformRecord& record);
 
-    // Where the header's changed codes go as reply tokens ("vda:52"); unset means
-    // the reply interpreter. Tests and tools may observe the replay here.
+    // Where the header's changed codes go as reply tokens ("vda:52"): the reply
+    // interpreter in the window. Tests and tools may observe the replay here.
     std::function<void(const QString& token)> tokenSink;
 
     // Screen geometry, twips.
@@ -40,7 +47,11 @@ private:
     void applyHeader(const protocol::WaveformRecord& record);
     void sendToken(const QString& token);
     void addGraticule();
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    const ReplyState& rep_;
+    ScopeState& scope_;
+    ScopeMeasurements* measurements_;
 };
 
 }  // namespace rovozo

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "files/log_csv.h"
 #include "logger/trend_csv.h"
 #include "platform/safe_write.h"
-#include "platform/surface_svg.h"
+#include "files/surface_svg.h"
 #include "scope/scope_measurements.h"
 #include "scope/waveform_csv.h"
 #include "ui/main_window.h"
@@ -34,7 +34,7 @@ Color toColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
 
 QString pictureFilter() { return QStringLiteral("PNG picture (*.png)|*.png|SVG picture (*.svg)|*.svg"); }
 
-ExportMenus::ExportMenus(AppContext& ctx, MainWindow& window) : QObject(&window), ctx_(ctx), window_(window) {
+ExportMenus::ExportMenus(WindowProgram& ctx, MainWindow& window) : QObject(&window), ctx_(ctx), window_(window) {
     auto make = [this](const QString& text, const QString& name, auto slot) {
         auto* a = new QAction(text, this);
         a->setObjectName(name);

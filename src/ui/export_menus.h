@@ -14,7 +14,7 @@ class QPoint;
 class QWidget;
 
 namespace rovozo {
-class AppContext;
+class WindowProgram;
 }
 
 namespace rovozo::ui {
@@ -29,7 +29,7 @@ class ExportMenus : public QObject {
     Q_OBJECT
 public:
     // Attaches to the scope screen, the trend plot and the log grid of `window`.
-    ExportMenus(AppContext& ctx, MainWindow& window);
+    ExportMenus(WindowProgram& ctx, MainWindow& window);
 
     QAction* scopePicture = nullptr;   // "Save Picture As…"
     QAction* scopeCsv = nullptr;       // "Export Waveform as CSV…"
@@ -56,7 +56,7 @@ private:
     void write(const QString& path, const QByteArray& bytes);
     void tell(const QString& text);
 
-    AppContext& ctx_;
+    WindowProgram& ctx_;
     MainWindow& window_;
     std::vector<std::pair<QWidget*, QMenu*>> menus_;
 };

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "app/startup.h"
 #include "platform/hidapi_bus.h"
 #include "platform/program_folder.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     svc.printer = &printer;
     svc.grabber = &grabber;
 
-    AppContext ctx(svc);
+    WindowProgram ctx(svc);
     ctx.link.ProgramFolder = folder.path;
     for (const auto& [port, device] : opt.ports) ctx.link.PortDevices[port] = device;
 

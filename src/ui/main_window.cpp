@@ -24,7 +24,7 @@
 #include <QTimer>
 
 #include "app/startup.h"
-#include "scope/main_window_logic.h"
+#include "app/main_window_logic.h"
 #include "ui/export_menus.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
@@ -94,7 +94,7 @@ QFont MainWindow::designFont() {
     return font;
 }
 
-MainWindow::MainWindow(AppContext& ctx, const QFont& font, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
+MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
     setFont(font);
     scale_ = TwipScale::of(this);
     keyClicker_ = new KeyClicker(this);

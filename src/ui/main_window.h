@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "ui/status_panel.h"
 #include "ui/view_support.h"
 
@@ -33,9 +33,9 @@ class PictureWidget;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr) : MainWindow(ctx, designFont(), parent) {}
+    explicit MainWindow(WindowProgram& ctx, QWidget* parent = nullptr) : MainWindow(ctx, designFont(), parent) {}
     // With another base font (a test shows the window with a fallback font).
-    MainWindow(AppContext& ctx, const QFont& font, QWidget* parent = nullptr);
+    MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window's font: the metric-compatible sans the package brings, by name.
@@ -103,7 +103,7 @@ private:
     void buildMeter(QWidget* parent);
     void buildLogger(QWidget* page);
 
-    AppContext& ctx_;
+    WindowProgram& ctx_;
     MainForm& f_;
     TwipScale scale_;
     std::vector<std::unique_ptr<Binding>> bindings_;

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/port_map.h"
 
 namespace rovozo::ui {
@@ -88,7 +88,7 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     return o;
 }
 
-void runDemo(AppContext& ctx, DemoView view) {
+void runDemo(WindowProgram& ctx, DemoView view) {
     auto& f = ctx.form;
     f.cmdBttn[0].userClick();
     if (view == DemoView::Logger || view == DemoView::Trend) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 namespace rovozo {
-class AppContext;
+class WindowProgram;
 }
 
 namespace rovozo::ui {
@@ -31,6 +31,6 @@ struct RunOptions {
 std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString* error);
 
 // The demo: link ("L I N K"), then run the chosen view by itself.
-void runDemo(AppContext& ctx, DemoView view);
+void runDemo(WindowProgram& ctx, DemoView view);
 
 }  // namespace rovozo::ui

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "files/file_commands.h"
 #include "files/spreadsheet.h"
 #include "logger/trend_plot.h"
-#include "platform/xls_writer.h"
+#include "files/xls_writer.h"
 #include "replies/label_tables.h"
 #include "scope/scope_measurements.h"
 #include "files/wfm_file.h"
@@ -96,7 +96,7 @@ inline QByteArray workbook(int rows = 3) {
 class BadFileRig {
 public:
     BadFileRig() {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         ctx->labels->initList();
         ctx->link.ProgramFolder = dir.path();
     }
@@ -138,7 +138,7 @@ public:
 
     FakeServices fakes;
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
 };
 
 // A named pipe at `path` whose far end writes `bytes` once somebody opens it for

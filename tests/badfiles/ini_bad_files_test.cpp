@@ -49,7 +49,7 @@ struct StartRig {
     FakeServices fs;
     FakeHidBus bus;
     FakeSerialPort port;
-    AppContext ctx{fs.services(&port, &bus)};
+    WindowProgram ctx{fs.services(&port, &bus)};
     VirtualWire wire{port, fs.wait, ctx.form.tmrCom};
     std::unique_ptr<ReportInstrument> player;
 };

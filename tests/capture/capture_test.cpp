@@ -129,7 +129,7 @@ protected:
         Services s = fakes.services();
         s.printer = &printer;
         s.grabber = &grabber;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         cap().pause = [this](int ms) { pauses.push_back(ms); };
         ASSERT_TRUE(dir.isValid());
     }
@@ -139,7 +139,7 @@ protected:
     test::FakeServices fakes;
     FakePrinter printer;
     FakeGrabber grabber;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::vector<int> pauses;
     QTemporaryDir dir;
 };
@@ -263,7 +263,7 @@ TEST_F(CaptureTest, PrinterFailuresAreReported) {
 
 TEST_F(CaptureTest, PrintWithoutPrinterServiceSaysSo) {
     Services s = fakes.services();
-    AppContext bare(s);
+    WindowProgram bare(s);
     bare.capture->pause = nullptr;
     EXPECT_FALSE(bare.capture->PrintPictureFitted(nullptr, picture(10, 10)));
     ASSERT_EQ(fakes.dialogs.shown.size(), 1u);

@@ -51,7 +51,7 @@ TEST_P(PdfPrintTest, PageTurnsWithThePicture) {
     Services s = fakes.services();
     s.printer = &printer;
     s.grabber = &grabber;
-    AppContext ctx(s);
+    WindowProgram ctx(s);
     ctx.capture->pause = nullptr;
     ctx.form.cmdSprint.userClick();
     ASSERT_NE(ctx.capture->existingWindow(), nullptr);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_form.h"
-#include "app/state.h"
+#include "form/main_form.h"
+#include "form/window_state.h"
 #include "exports/record_builder.h"
 #include "files/log_csv.h"
 #include "logger/trend_csv.h"

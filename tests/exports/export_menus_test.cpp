@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "protocol/waveform_record.h"
 #include "exports/record_builder.h"
 #include "scope/waveform.h"
@@ -31,7 +31,7 @@ namespace {
 class ExportMenusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         ctx->waveform->tokenSink = [](const QString&) {};
         window = std::make_unique<MainWindow>(*ctx);
         menus = window->findChild<ExportMenus*>();
@@ -65,7 +65,7 @@ protected:
     PictureWidget* trend() const { return window->pictureOf(ctx->form.picTrd); }
 
     test::FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<MainWindow> window;
     ExportMenus* menus = nullptr;
     QTemporaryDir dir;

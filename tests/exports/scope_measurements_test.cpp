@@ -8,7 +8,7 @@
 #include <vector>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "protocol/waveform_record.h"
 #include "exports/record_builder.h"
 #include "scope/scope_measurements.h"
@@ -22,7 +22,7 @@ namespace {
 
 class MeasurementReadouts : public ::testing::Test {
 protected:
-    MeasurementReadouts() : ctx(std::make_unique<AppContext>(fakes.services())) {
+    MeasurementReadouts() : ctx(std::make_unique<WindowProgram>(fakes.services())) {
         // The header replay is not under test here.
         ctx->waveform->tokenSink = [](const QString&) {};
         setShown(1, 1);
@@ -51,7 +51,7 @@ protected:
     const Label& label(int k) const { return ctx->form.lblMeas[static_cast<size_t>(k)]; }
 
     test::FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
 };
 
 struct Truth {

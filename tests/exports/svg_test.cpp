@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/controls.h"
-#include "platform/surface_svg.h"
+#include "files/surface_svg.h"
 
 namespace rovozo {
 namespace {

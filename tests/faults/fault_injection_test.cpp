@@ -102,7 +102,7 @@ public:
     static constexpr int FirstBlockRows = 24;
 
     void prepare() {
-        AppContext& ctx = *rig_.ctx;
+        WindowProgram& ctx = *rig_.ctx;
         switch (kind_) {
         case Exchange::Query:
             // Meter tab first; the query is the switch back to the scope tab, after
@@ -155,7 +155,7 @@ public:
     // leaves a gap: the instrument has moved on, so after a recovery the next point
     // may carry a later index.
     void expectShown(bool exactlyNext = true) const {
-        const AppContext& ctx = *rig_.ctx;
+        const WindowProgram& ctx = *rig_.ctx;
         switch (kind_) {
         case Exchange::Query:
         case Exchange::Setting:
@@ -184,7 +184,7 @@ public:
 
     // Nothing of the answer has been applied.
     void expectAbsent() const {
-        const AppContext& ctx = *rig_.ctx;
+        const WindowProgram& ctx = *rig_.ctx;
         switch (kind_) {
         case Exchange::Query:
         case Exchange::Setting: EXPECT_EQ(f_.lblVd[0].caption(), before_.scale); break;
@@ -226,7 +226,7 @@ private:
         std::vector<QString> points;
     };
     Snapshot snapshot() const {
-        const AppContext& ctx = *rig_.ctx;
+        const WindowProgram& ctx = *rig_.ctx;
         Snapshot s{f_.lblVd[0].caption(), f_.picScope.revision(), ctx.rep.TrendIdx, {}};
         for (int i = 0; i <= ctx.rep.TrendIdx && i < static_cast<int>(ctx.log.TrendBuf.size()); ++i)
             s.points.push_back(ctx.log.TrendBuf.at(static_cast<size_t>(i)));
@@ -260,7 +260,7 @@ LoggerControl::RecallEnd recallEnd(const Case& c) {
 
 // What the user is shown after the exchange, and the window's link state.
 void expectTold(FaultRig& rig, Told told) {
-    AppContext& ctx = *rig.ctx;
+    WindowProgram& ctx = *rig.ctx;
     MainForm& f = ctx.form;
     FakeDialogs& dialogs = rig.fakes.dialogs;
     switch (told) {
@@ -317,7 +317,7 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
     const Case c = GetParam();
     FaultRig rig(c.transport);
     ASSERT_TRUE(rig.ready()) << "no pty";
-    AppContext& ctx = *rig.ctx;
+    WindowProgram& ctx = *rig.ctx;
     FakeDialogs& dialogs = rig.fakes.dialogs;
 
     rig.link();

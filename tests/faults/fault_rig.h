@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "app/startup.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
@@ -60,7 +60,7 @@ struct FaultRig {
             bus = std::make_unique<sim::SimHidBus>(instrument);
             s = fakes.services(nullptr, bus.get());
         }
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         if (t == Transport::Pty) {
             answerTimer = std::make_unique<TimerBinding>(ctx->form.tmrCom);
             // Never touch the machine's real serial ports.
@@ -111,7 +111,7 @@ struct FaultRig {
     std::unique_ptr<QtSerialPort> port;
     QtEventWait qtWait;
     FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<TimerBinding> answerTimer;
 };
 

@@ -34,7 +34,7 @@ TEST_P(Relink, LoggingButtonMirrorsTheInstrumentAndPollsGoOn) {
     const RelinkCase c = GetParam();
     FaultRig rig(c.transport);
     ASSERT_TRUE(rig.ready());
-    AppContext& ctx = *rig.ctx;
+    WindowProgram& ctx = *rig.ctx;
     MainForm& f = ctx.form;
     rig.link();
     ASSERT_TRUE(rig.linked());

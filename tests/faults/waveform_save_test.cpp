@@ -17,7 +17,7 @@ class WaveformSave : public ::testing::TestWithParam<Transport> {};
 TEST_P(WaveformSave, ShortRecordIsNotSavedAndTheNextWholeOneIs) {
     FaultRig rig(GetParam());
     ASSERT_TRUE(rig.ready());
-    AppContext& ctx = *rig.ctx;
+    WindowProgram& ctx = *rig.ctx;
     MainForm& f = ctx.form;
     rig.link();
     ctx.channel->sendCmd("DFN00;DFN??");

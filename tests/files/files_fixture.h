@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "files/file_commands.h"
 #include "files/qt_print.h"
 #include "replies/label_tables.h"
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Services s = fakes.services();
         s.printer = &printer;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         ctx->labels->initList();
         ctx->link.ProgramFolder = dir.path();
         setHeadings();
@@ -92,7 +92,7 @@ protected:
     FakeServices fakes;
     FakePrinter printer;
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
 };
 
 inline bool operator==(const LogRowText& a, const LogRowText& b) {

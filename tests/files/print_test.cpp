@@ -77,7 +77,7 @@ TEST_F(PrintTest, PrinterProblemsGiveAClearMessage) {
         c.arrange(p);
         Services s = local.services();
         s.printer = c.noService ? nullptr : &p;
-        AppContext app(s);
+        WindowProgram app(s);
         app.form.panTrd.setVisible(false);
         app.form.grdLog.setTextMatrix(0, 2, "Reading");
         app.form.frmMain.setCaption("Meter 7");
@@ -105,7 +105,7 @@ TEST_F(PrintTest, QtPrinterWritesTheLogIntoAPdfWithAlignedColumns) {
     QtPrinter qt(pdf);
     Services s = fakes.services();
     s.printer = &qt;
-    AppContext app(s);
+    WindowProgram app(s);
     app.form.panTrd.setVisible(false);
     Grid& g = app.form.grdLog;
     const char* h[] = {"  R/No", "Time", "Reading", "    Remarks"};

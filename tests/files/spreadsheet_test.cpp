@@ -9,8 +9,8 @@
 #include "files/files_fixture.h"
 #include "files/python_runner.h"
 #include "files/spreadsheet.h"
-#include "platform/xls_reader.h"
-#include "platform/xls_writer.h"
+#include "files/xls_reader.h"
+#include "files/xls_writer.h"
 
 namespace rovozo::test {
 namespace {

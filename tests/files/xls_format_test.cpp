@@ -9,8 +9,8 @@
 
 #include "files/python_runner.h"
 #include "files/qt_print.h"
-#include "platform/xls_reader.h"
-#include "platform/xls_writer.h"
+#include "files/xls_reader.h"
+#include "files/xls_writer.h"
 
 namespace rovozo::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/ini.h"
 #include "link/serial_link.h"
 #include "app/startup.h"
@@ -57,7 +57,7 @@ struct Start {
         Services s = fs.services(&port, &bus);
         s.wait = &wait;
         s.serialDevices = &devices;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         timer = std::make_unique<TimerBinding>(ctx->form.tmrCom);
         ctx->link.ProgramFolder = folder;
         ctx->link.PortDevices = std::move(overrides);
@@ -78,7 +78,7 @@ struct Start {
     QtSerialPort port;
     QtEventWait wait;
     SystemSerialDevices devices;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<TimerBinding> timer;
 };
 

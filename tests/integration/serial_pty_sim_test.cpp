@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/serial_link.h"
@@ -25,7 +25,7 @@ protected:
     SerialSim() {
         Services s = fs.services(&port);
         s.wait = &qtWait;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         timer = std::make_unique<TimerBinding>(ctx->form.tmrCom);
         // Never touch the machine's real serial ports.
         for (int p = 1; p <= 4; ++p) ctx->link.PortDevices[p] = QString("/nonexistent/rovozo-port%1").arg(p);
@@ -67,7 +67,7 @@ protected:
     FakeServices fs;
     QtSerialPort port;
     QtEventWait qtWait;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<TimerBinding> timer;
     SimProcess sim;
     int timeouts = 0;

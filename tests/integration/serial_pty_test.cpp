@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/serial_link.h"
@@ -114,7 +114,7 @@ protected:
     SerialPty() {
         Services s = fs.services(&port);
         s.wait = &qtWait;
-        ctx = std::make_unique<AppContext>(s);
+        ctx = std::make_unique<WindowProgram>(s);
         timer = std::make_unique<TimerBinding>(ctx->form.tmrCom);
         ctx->link.ComPort = "1";
         ctx->link.BaudRate = "9600";
@@ -142,7 +142,7 @@ protected:
     FakeServices fs;
     QtSerialPort port;
     QtEventWait qtWait;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<TimerBinding> timer;
     std::vector<QString> tokens;
     int timeouts = 0;

@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/ini.h"
 #include "app/startup.h"
 #include "link/usb_link.h"
@@ -36,7 +36,7 @@ struct SimRig {
     QTemporaryDir dir;
     FakeServices fs;
     sim::SimHidBus bus;
-    AppContext ctx{fs.services(nullptr, &bus)};
+    WindowProgram ctx{fs.services(nullptr, &bus)};
 };
 
 struct SimModel {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/ini.h"
 #include "app/startup.h"
 #include "link/usb_link.h"
@@ -87,7 +87,7 @@ struct StartRig {
     FakeServices fs;
     FakeHidBus bus;
     FakeSerialPort port;
-    AppContext ctx{fs.services(&port, &bus)};
+    WindowProgram ctx{fs.services(&port, &bus)};
     VirtualWire wire{port, fs.wait, ctx.form.tmrCom};
     std::unique_ptr<ReportInstrument> player;
     int serialPort = 0, serialBaud = 0;

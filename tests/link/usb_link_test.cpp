@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/usb_link.h"
@@ -58,7 +58,7 @@ struct UsbRig {
 
     FakeServices fs;
     FakeHidBus bus;
-    AppContext ctx{fs.services(nullptr, &bus)};
+    WindowProgram ctx{fs.services(nullptr, &bus)};
     std::unique_ptr<ReportInstrument> player;
     std::vector<QString> tokens;
     std::vector<std::pair<int, Color>> lamps;

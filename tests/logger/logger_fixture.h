@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "files/file_commands.h"
 #include "link/command_channel.h"
 #include "logger/log_frames.h"
@@ -81,7 +81,7 @@ inline QByteArray block(int first, int count, bool endAfter = false) {
 struct LoggerFixture {
     FakeServices fakes;
     ScriptedPort port;
-    AppContext ctx{fakes.services(&port)};
+    WindowProgram ctx{fakes.services(&port)};
     MainForm& f = ctx.form;
 
     LoggerFixture() {

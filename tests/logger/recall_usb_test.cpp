@@ -18,7 +18,7 @@ struct UsbRecall : ::testing::Test {
         return o;
     }()};
     FakeServices fakes;
-    AppContext ctx{fakes.services(nullptr, &bus)};
+    WindowProgram ctx{fakes.services(nullptr, &bus)};
 
     UsbRecall() {
         ctx.link.ComPort = "0";

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/main_form.h"
+#include "form/main_form.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
 

@@ -68,7 +68,7 @@ TEST(LabelTablesModel, DwellOnlyForTheOneModel) {
                                              {"\tR7830", 8}};
     for (const auto& [model, count] : cases) {
         FakeServices fakes;
-        AppContext ctx(fakes.services());
+        WindowProgram ctx(fakes.services());
         ctx.ch.RxUpdate = true;
         ctx.link.ModelId = model;
         ctx.labels->initList();

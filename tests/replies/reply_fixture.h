@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "replies/label_tables.h"
 #include "replies/reply_interpreter.h"
 #include "support/fakes.h"
@@ -45,7 +45,7 @@ protected:
 
     QTemporaryDir folder;
     FakeServices fakes;
-    AppContext ctx{fakes.services()};
+    WindowProgram ctx{fakes.services()};
     MainForm& f = ctx.form;
 };
 

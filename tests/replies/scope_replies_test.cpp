@@ -47,7 +47,7 @@ TEST(ReplyCodeByte, ConvertsThroughTheHorizontalMarker) {
         {"hpo:7" + Etx, 480 /* layout */}, {"hpo:0A" + Etx, (10 - 2) * 30 + 500}};
     for (const auto& c : cases) {
         FakeServices fakes;
-        AppContext ctx(fakes.services());
+        WindowProgram ctx(fakes.services());
         ctx.ch.RxUpdate = true;
         ctx.replies->dspSinf(c.token);
         EXPECT_EQ(ctx.form.markT.left(), c.left) << c.token.toStdString();

@@ -1,7 +1,7 @@
 // Tabs: commands per tab, polling restart, panel visibility, and the fixed window size.
 #include <gtest/gtest.h>
 
-#include "scope/main_window_logic.h"
+#include "app/main_window_logic.h"
 #include "scope_fixture.h"
 
 namespace rovozo::test {

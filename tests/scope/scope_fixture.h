@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "support/fakes.h"
 
 namespace rovozo::test {
@@ -48,11 +48,11 @@ private:
 struct ScopeFixture {
     FakeServices fakes;
     RecordingSerialPort port;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     QTemporaryDir folder;
 
     ScopeFixture() {
-        ctx = std::make_unique<AppContext>(fakes.services(&port, nullptr));
+        ctx = std::make_unique<WindowProgram>(fakes.services(&port, nullptr));
         ctx->link.ComPort = "1";
         ctx->link.BaudRate = "9600";
         ctx->link.ProgramFolder = folder.path();
@@ -93,7 +93,7 @@ struct RecordBuilder {
     }
     RecordBuilder& a(int k, std::uint8_t v) { bytes[static_cast<size_t>(29 + k)] = v; return *this; }
     RecordBuilder& b(int k, std::uint8_t v) { bytes[static_cast<size_t>(154 + k)] = v; return *this; }
-    void into(AppContext& ctx) const {
+    void into(WindowProgram& ctx) const {
         std::copy(bytes.begin(), bytes.end(), ctx.ch.RxBuf.begin());
         ctx.ch.RxCnt = 290;
     }

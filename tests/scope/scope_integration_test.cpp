@@ -10,7 +10,7 @@ namespace {
 
 TEST(ScopeIntegration, LiveWaveformsAndAConfirmedSetting) {
     SimulatedProgram program;
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     sim::SimHidBus& bus = program.bus;
     FakeServices& fakes = program.fakes;
     auto& f = ctx.form;

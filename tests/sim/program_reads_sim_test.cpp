@@ -16,7 +16,7 @@ struct ProgramReadsSim : ::testing::Test {
     SimulatedProgram program{fullRangeInstrument(sim::test::quiet())};
     FakeServices& fakes = program.fakes;
     sim::SimHidBus& bus = program.bus;
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     MainForm& f = ctx.form;
 
     void send(const char* cmd) {

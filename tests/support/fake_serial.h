@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
 #include "link/serial_link.h"
@@ -226,7 +226,7 @@ struct SerialRig {
 
     FakeServices fs;
     FakeSerialPort port;
-    AppContext ctx{fs.services(&port)};
+    WindowProgram ctx{fs.services(&port)};
     VirtualWire wire{port, fs.wait, ctx.form.tmrCom};
     std::map<QByteArray, std::vector<QByteArray>> replies;
     long long replyDelayMs = 5;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "platform/services.h"
 
 namespace rovozo::test {

@@ -7,7 +7,7 @@
 
 #include <sys/resource.h>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "app/startup.h"
 #include "replies/label_tables.h"
 #include "sim/sim_hid.h"
@@ -24,7 +24,7 @@ inline sim::InstrumentOptions fullRangeInstrument(sim::InstrumentOptions o = {})
 
 // The settings start-up leaves for a USB link to product 0xE001 of an R7710, with the
 // label tables filled; for any HID bus behind the context.
-inline void asAfterUsbStartup(AppContext& ctx) {
+inline void asAfterUsbStartup(WindowProgram& ctx) {
     ctx.link.ComPort = "0";
     ctx.link.ProductId = static_cast<std::int16_t>(0xE001);
     ctx.link.ModelId = "R7710 ";
@@ -48,7 +48,7 @@ struct SimulatedProgram {
     FakeServices fakes;
     sim::SimHidBus bus;
     QTemporaryDir folder;
-    AppContext ctx;
+    WindowProgram ctx;
     MainForm& form = ctx.form;
 
 private:

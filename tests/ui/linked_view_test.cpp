@@ -25,7 +25,7 @@ TEST(LinkedViewTest, LinkButtonConnectsAndATickDrawsTheTraces) {
     sim::SimHidBus bus;
     Services svc = fakes.services(nullptr, &bus);
     svc.wait = &wait;
-    AppContext ctx(svc);
+    WindowProgram ctx(svc);
     ctx.link.ProgramFolder = folder.path();
     MainWindow window(ctx);
     window.show();

@@ -78,7 +78,7 @@ TEST(PaintTest, EraseLeavesTheFixedLayer) {
 
 TEST(PictureInWindowTest, ScopeScreenShowsWhatWasDrawn) {
     test::FakeServices fakes;
-    AppContext ctx(fakes.services());
+    WindowProgram ctx(fakes.services());
     MainWindow window(ctx);
     window.show();
     auto& scr = ctx.form.picScope;

@@ -53,7 +53,7 @@ TEST_P(CloseBox, AsksToSaveASerialLinkThenEnds) {
     const QString iniPath = dir.path() + "/rovozo.ini";
     writeFile(iniPath, iniText(c.comPort, *c.comPort == '0' ? "" : "9600"));
     test::FakeServices fakes;
-    AppContext ctx(fakes.services());
+    WindowProgram ctx(fakes.services());
     ctx.link.ProgramFolder = dir.path();
     MainWindow window(ctx);
     ASSERT_TRUE(ctx.startup->Form_Load());

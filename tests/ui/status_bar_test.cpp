@@ -24,12 +24,12 @@ QString accessibleName(QWidget* w) {
 class StatusBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         window = std::make_unique<MainWindow>(*ctx);
         window->show();
     }
     test::FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<MainWindow> window;
     StatusBar& bar() { return ctx->form.StatusBar1; }
     // The status bar lays its panels out from posted layout requests, as after any change.

@@ -26,7 +26,7 @@ namespace {
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<AppContext>(fakes.services());
+        ctx = std::make_unique<WindowProgram>(fakes.services());
         window = std::make_unique<MainWindow>(*ctx);
         window->show();
     }
@@ -37,7 +37,7 @@ protected:
         return w;
     }
     test::FakeServices fakes;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<WindowProgram> ctx;
     std::unique_ptr<MainWindow> window;
     MainForm& f() { return ctx->form; }
 };

@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/app_context.h"
+#include "app/window_program.h"
 #include "link/command_channel.h"
 #include "link/ini.h"
 #include "app/startup.h"
@@ -96,7 +96,7 @@ struct RealProgram {
     QtEventWait wait;
     QtSerialPort serial;
     HidapiBus bus;
-    AppContext ctx;
+    WindowProgram ctx;
     TimerBinding answerTimer{ctx.form.tmrCom};
 
 private:
@@ -178,7 +178,7 @@ int window(int argc, char** argv) {
     }
     RealProgram program;
     test::FakeServices& fakes = program.fakes;
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     TimerBinding intervalTimer(ctx.form.tmrInt);
     ui::MainWindow w(ctx);
     w.show();
@@ -264,7 +264,7 @@ int storm(int argc, char** argv) {
     }
     test::FakeServices fakes;
     HidapiBus bus;
-    AppContext ctx(fakes.services(nullptr, &bus));
+    WindowProgram ctx(fakes.services(nullptr, &bus));
     test::asAfterUsbStartup(ctx);
 
     // Every millisecond, and no system call restarts by itself.
@@ -310,7 +310,7 @@ int serial(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     RealProgram program;
     test::FakeServices& fakes = program.fakes;
-    AppContext& ctx = program.ctx;
+    WindowProgram& ctx = program.ctx;
     // The instrument answers only at 2400 baud, which the guest's driver has to set on
     // the UART for QEMU to pass it on to the instrument's terminal.
     const bool loaded = ctx.startup->Form_Load();

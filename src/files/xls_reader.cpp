@@ -1,6 +1,6 @@
-#include "platform/xls_reader.h"
+#include "files/xls_reader.h"
 
-#include "platform/xls_formulas.h"
+#include "files/xls_formulas.h"
 
 #include <QFile>
 

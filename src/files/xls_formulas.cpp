@@ -1,4 +1,4 @@
-#include "platform/xls_formulas.h"
+#include "files/xls_formulas.h"
 
 #include <algorithm>
 #include <cstring>

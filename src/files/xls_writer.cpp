@@ -1,4 +1,4 @@
-#include "platform/xls_writer.h"
+#include "files/xls_writer.h"
 
 #include <QHash>
 

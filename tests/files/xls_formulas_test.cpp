@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/xls_formulas.h"
-#include "platform/xls_writer.h"
+#include "files/xls_formulas.h"
+#include "files/xls_writer.h"
 
 namespace rovozo::xls {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/surface_svg.h"
+#include "files/surface_svg.h"
 
 #include "platform/controls.h"
 

@@ -1,14 +1,12 @@
 #pragma once
-// The window logic's shared state, one plain struct per concern, owned by AppContext
-// (the link's state is in link/link_state.h).
-// Names are those the protocol and the window logic have always used.
+// The window logic's shared state, one plain struct per concern, owned by the
+// program that builds the window and handed to the subsystems that read or write it
+// (the link's state is in link/link_state.h). Names are those the protocol and the
+// window logic have always used.
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <map>
-
-#include "link/link_state.h"
 
 namespace rovozo {
 

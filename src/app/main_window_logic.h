@@ -4,11 +4,14 @@
 
 namespace rovozo {
 
-class AppContext;
+class CommandChannel;
+class Sampling;
+struct ChannelState;
+struct MainForm;
 
 class MainWindowLogic {
 public:
-    explicit MainWindowLogic(AppContext& ctx);
+    MainWindowLogic(MainForm& form, const ChannelState& ch, CommandChannel& channel, Sampling& sampling);
 
     // Shows the panels of the selected tab (0 scope, 1 meter); other tabs: nothing.
     void showTab();
@@ -24,7 +27,10 @@ public:
     void frmMain_Resize(WindowState state);
 
 private:
-    AppContext& ctx_;
+    MainForm& form_;
+    const ChannelState& ch_;
+    CommandChannel& channel_;
+    Sampling& sampling_;
 };
 
 }  // namespace rovozo

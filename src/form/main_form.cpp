@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "form/main_form.h"
 
 namespace rovozo {
 
