@@ -63,7 +63,8 @@ struct Bench {
 };
 
 void checkQuiet(benchmark::State& state, Bench& b, size_t expected) {
-    if (b.fakes.dialogs.shown.size() != expected) state.SkipWithError(b.fakes.dialogs.shown.back().text.toUtf8().constData());
+    if (b.fakes.dialogs.shown.size() != expected)
+        state.SkipWithError(b.fakes.dialogs.shown.back().text.toUtf8().constData());
     b.fakes.dialogs.shown.clear();
 }
 

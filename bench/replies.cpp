@@ -44,9 +44,7 @@ void runAlternating(benchmark::State& state, const QStringList& a, const QString
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * a.size());
 }
 
-void BM_Token(benchmark::State& state, QString a, QString b, bool meter) {
-    runAlternating(state, {a}, {b}, meter);
-}
+void BM_Token(benchmark::State& state, QString a, QString b, bool meter) { runAlternating(state, {a}, {b}, meter); }
 
 BENCHMARK_CAPTURE(BM_Token, vda, QStringLiteral("vda:52"), QStringLiteral("vda:21"), false);
 BENCHMARK_CAPTURE(BM_Token, hdv, QStringLiteral("hdv:05"), QStringLiteral("hdv:46"), false);
@@ -57,7 +55,10 @@ BENCHMARK_CAPTURE(BM_Token, dfn_logger, QStringLiteral("dfn:10"), QStringLiteral
 BENCHMARK_CAPTURE(BM_Token, sts_logger, QStringLiteral("sts:50"), QStringLiteral("sts:10"), true);
 BENCHMARK_CAPTURE(BM_Token, drm_meter, QStringLiteral("drm: 1.234 mVDC"), QStringLiteral("drm: 1.235 mVDC"), true);
 BENCHMARK_CAPTURE(BM_Token, fail_table, QStringLiteral("vda:1D"), QStringLiteral("hdv:1F"), false);
-BENCHMARK_CAPTURE(BM_Token, fail_convert, QStringLiteral("vda:ZZ"), QStringLiteral("hdv:5" "\x03"), false);
+BENCHMARK_CAPTURE(BM_Token, fail_convert, QStringLiteral("vda:ZZ"),
+                  QStringLiteral("hdv:5"
+                                 "\x03"),
+                  false);
 BENCHMARK_CAPTURE(BM_Token, fail_control, QStringLiteral("vpa:10"), QStringLiteral("vpa:70"), false);
 BENCHMARK_CAPTURE(BM_Token, unknown, QStringLiteral("xyz:00"), QStringLiteral("XYZ:00"), false);
 
@@ -66,7 +67,8 @@ void BM_TrendPoint(benchmark::State& state) {
     bench.ctx.replies->dspSinf(QStringLiteral("dfn:50"));
     QStringList points;
     for (int i = 0; i < 119; ++i)  // point 119 would write the trend file
-        points << QStringLiteral("drt:%1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(0x40 + i % 32, 2, 16, QLatin1Char('0'));
+        points
+            << QStringLiteral("drt:%1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(0x40 + i % 32, 2, 16, QLatin1Char('0'));
     size_t n = 0;
     for (auto _ : state) {
         bench.ctx.replies->dspSinf(points[n % points.size()]);

@@ -23,7 +23,10 @@ using Record = std::array<std::uint8_t, 289>;
 Record makeRecord(int phase, const char* vda) {
     Record r{};
     r[0] = 2;
-    const char* header = "drs   00xx52" "0A2951208000" "05" "0z";
+    const char* header = "drs   00xx52"
+                         "0A2951208000"
+                         "05"
+                         "0z";
     for (int i = 0; header[i]; ++i) r[static_cast<size_t>(1 + i)] = static_cast<std::uint8_t>(header[i]);
     r[9] = static_cast<std::uint8_t>(vda[0]);
     r[10] = static_cast<std::uint8_t>(vda[1]);

@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("ROVOZO_SIM_BIN")) {
         const QString guess = QDir(QCoreApplication::applicationDirPath()).filePath("../sim/rovozo-sim");
-        if (QFileInfo(guess).isExecutable()) qputenv("ROVOZO_SIM_BIN", QFileInfo(guess).absoluteFilePath().toLocal8Bit());
+        if (QFileInfo(guess).isExecutable())
+            qputenv("ROVOZO_SIM_BIN", QFileInfo(guess).absoluteFilePath().toLocal8Bit());
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

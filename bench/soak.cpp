@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Phase* p : {&waveform, &meter}) {
         const long growth = p->end - p->start;
-        std::printf("%-28s RSS start %ld KiB, middle %ld KiB, end %ld KiB, growth %+ld KiB (target <= 1024)\n",
-                    p->name, p->start, p->middle, p->end, growth);
+        std::printf("%-28s RSS start %ld KiB, middle %ld KiB, end %ld KiB, growth %+ld KiB (target <= 1024)\n", p->name,
+                    p->start, p->middle, p->end, growth);
         ok = ok && growth <= 1024;
     }
     std::printf("soak: %s\n", ok ? "within target" : "OVER TARGET");

@@ -52,7 +52,10 @@ void runExchanges(benchmark::State& state, Rig& rig, const int& routed) {
         benchmark::DoNotOptimize(rig.ctx.ch.RxCnt);
     }
     if (rig.ctx.ch.RxCnt != frameSize || !rig.fs.dialogs.shown.empty() || routed == 0)
-        state.SkipWithError(("the exchange did not deliver the waveform frame: RxCnt " + std::to_string(rig.ctx.ch.RxCnt) + ", messages " + std::to_string(rig.fs.dialogs.shown.size()) + ", routed " + std::to_string(routed)).c_str());
+        state.SkipWithError(("the exchange did not deliver the waveform frame: RxCnt " +
+                             std::to_string(rig.ctx.ch.RxCnt) + ", messages " +
+                             std::to_string(rig.fs.dialogs.shown.size()) + ", routed " + std::to_string(routed))
+                                .c_str());
 }
 
 // A device that replays one answer frame, allocating nothing per report: what is
@@ -120,14 +123,17 @@ void cannedExchange(benchmark::State& state, bool draw) {
     int routed = 0;
     if (draw) {
         auto inner = rig.ctx.router->onWaveformFrame;
-        rig.ctx.router->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
+        rig.ctx.router->onWaveformFrame = [&routed, inner] {
+            ++routed;
+            inner();
+        };
     } else {
         rig.ctx.router->onWaveformFrame = [&routed] { ++routed; };
     }
     runExchanges(state, rig, routed);
     if (bus.device)
-        state.counters["requests/exchange"] = benchmark::Counter(
-            static_cast<double>(bus.device->requests) / static_cast<double>(state.iterations() + 1));
+        state.counters["requests/exchange"] =
+            benchmark::Counter(static_cast<double>(bus.device->requests) / static_cast<double>(state.iterations() + 1));
 }
 
 void BM_UsbExchange_Canned(benchmark::State& state) { cannedExchange(state, true); }
@@ -140,7 +146,10 @@ void BM_UsbExchange_Simulator(benchmark::State& state) {
     Rig rig(bus);
     int routed = 0;
     auto inner = rig.ctx.router->onWaveformFrame;
-    rig.ctx.router->onWaveformFrame = [&routed, inner] { ++routed; inner(); };
+    rig.ctx.router->onWaveformFrame = [&routed, inner] {
+        ++routed;
+        inner();
+    };
     runExchanges(state, rig, routed);
     bus.resetStats();
 }

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     labels.push_back(meter);
     const auto a = view.samples(0), b = view.samples(1);
     for (int k = 1; k < measure::Points; ++k)
-        s.line(k, a[k - 1], k + 1, a[k], b[k], (record[k] & 1) ? PictureSurface::Style::Dot : PictureSurface::Style::Solid);
+        s.line(k, a[k - 1], k + 1, a[k], b[k],
+               (record[k] & 1) ? PictureSurface::Style::Dot : PictureSurface::Style::Solid);
 
     QXmlStreamReader xml(surfaceSvg(s, labels));
     int lines = 0, texts = 0;

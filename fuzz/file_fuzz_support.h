@@ -17,7 +17,10 @@
 namespace rovozo::fuzzing {
 
 struct ScriptedDialogs : Dialogs {
-    MsgResult message(const QString&, const QString&, MsgIcon, MsgButtons) override { ++messages; return MsgResult::Ok; }
+    MsgResult message(const QString&, const QString&, MsgIcon, MsgButtons) override {
+        ++messages;
+        return MsgResult::Ok;
+    }
     std::optional<QString> openFile(const QString&, const QString&) override { return choice; }
     std::optional<QString> saveFile(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> choice;

@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Nothing was found: the start ended and no file was written in its place.
         if (!ending.ended || dialogs.lastTitle != QLatin1String("Device Not Found")) std::abort();
         QFile f(iniPath);
-        if (!f.open(QIODevice::ReadOnly) || f.readAll() != QByteArray(reinterpret_cast<const char*>(data),
-                                                                      static_cast<qsizetype>(size)))
+        if (!f.open(QIODevice::ReadOnly) ||
+            f.readAll() != QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))
             std::abort();
         return 0;
     }
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ctx.form.frmMain.caption().size() > 1023) std::abort();
     // A port the file names properly is taken as it stands; anything else opens on a sound one.
     const QString filePort = ini::GetIni(QStringLiteral("ComPort"), QStringLiteral("ComPort"), iniPath);
-    static const QStringList ports{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                   QStringLiteral("3"), QStringLiteral("4")};
+    static const QStringList ports{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                   QStringLiteral("4")};
     if (!ports.contains(ctx.link.ComPort)) std::abort();
     if (ports.contains(filePort) && ctx.link.ComPort != filePort) std::abort();
 

@@ -53,10 +53,10 @@ void decode(std::span<const std::uint8_t> frame, bool serial) {
     for (const QString& token : content.split(u',')) {
         try {
             (void)tokens::codeByte(token);
-        } catch (const tokens::TokenError&) {
-        }
+        } catch (const tokens::TokenError&) {}
         const TrendPoint p = trendPoint(token);
-        if (p.index < 0 || p.index > 999 || !p.entry.startsWith(QLatin1String("&H")) || p.entry.size() > 4) std::abort();
+        if (p.index < 0 || p.index > 999 || !p.entry.startsWith(QLatin1String("&H")) || p.entry.size() > 4)
+            std::abort();
         if (const auto v = trendEntryValue(p.entry); v && (*v < 0 || *v > 255)) std::abort();
     }
 }

@@ -32,10 +32,14 @@ std::optional<int> parseHex2(const QByteArray& arg) {
     int v = 0;
     for (char c : arg) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return std::nullopt;
         v = v * 16 + d;
     }
     return v;
@@ -61,8 +65,8 @@ QByteArray timeText(const QTime& t) { return t.toString(QStringLiteral("hh:mm:ss
 QByteArray durationText(qint64 ms) {
     const qint64 s = std::max<qint64>(0, ms / 1000);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((s / 3600) % 100), static_cast<int>((s / 60) % 60),
-                  static_cast<int>(s % 60));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>((s / 3600) % 100),
+                  static_cast<int>((s / 60) % 60), static_cast<int>(s % 60));
     return buf;
 }
 
@@ -80,12 +84,11 @@ const QByteArray kEnqFrame("\x02\x05\x03", 3);
 
 }  // namespace
 
-Instrument::Instrument(InstrumentOptions options)
-    : options_(std::move(options)), rng_(options_.seed) {
+Instrument::Instrument(InstrumentOptions options) : options_(std::move(options)), rng_(options_.seed) {
     model_ = options_.model;
-    steadyStart_ = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                       .count();
+    steadyStart_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     clockBase_ = QDateTime(QDate(2007, 12, 21), QTime(9, 27, 5));
     clockBaseMs_ = nowMs();
     refillMemory(options_.loggerRecords);
@@ -161,13 +164,13 @@ Reply Instrument::reply(const QByteArray& commandText) {
     r.bytes = compose(commandText);
     if (!fault) return r;
     switch (*fault) {
-        case Fault::GarbageBeforeStx: r.bytes = withGarbage(r.bytes); break;
-        case Fault::DropBytes: r.bytes = withDroppedBytes(r.bytes); break;
-        case Fault::Late: r.lateMs = options_.lateMs; break;
-        case Fault::Overlong: r.bytes = overlong(r.bytes, options_.overlongBytes); break;
-        case Fault::Unplug: r.unplug = true; break;
-        case Fault::Twice: r.bytes += r.bytes; break;
-        default: break;
+    case Fault::GarbageBeforeStx: r.bytes = withGarbage(r.bytes); break;
+    case Fault::DropBytes: r.bytes = withDroppedBytes(r.bytes); break;
+    case Fault::Late: r.lateMs = options_.lateMs; break;
+    case Fault::Overlong: r.bytes = overlong(r.bytes, options_.overlongBytes); break;
+    case Fault::Unplug: r.unplug = true; break;
+    case Fault::Twice: r.bytes += r.bytes; break;
+    default: break;
     }
     return r;
 }
@@ -293,14 +296,22 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         return Outcome::Ok;
     }
     if (key == "TRG") {
-        if (query) addToken(tokenTrg());
-        else if (arg == "sa") scope_.trigSource = 0;
-        else if (arg == "sb") scope_.trigSource = 1;
-        else if (arg == "se") scope_.trigSource = 2;
-        else if (arg == "l+") scope_.slopeFalling = false;
-        else if (arg == "l-") scope_.slopeFalling = true;
-        else if (arg == "at") scope_.trigAuto = true;
-        else if (arg == "nr") scope_.trigAuto = false;
+        if (query)
+            addToken(tokenTrg());
+        else if (arg == "sa")
+            scope_.trigSource = 0;
+        else if (arg == "sb")
+            scope_.trigSource = 1;
+        else if (arg == "se")
+            scope_.trigSource = 2;
+        else if (arg == "l+")
+            scope_.slopeFalling = false;
+        else if (arg == "l-")
+            scope_.slopeFalling = true;
+        else if (arg == "at")
+            scope_.trigAuto = true;
+        else if (arg == "nr")
+            scope_.trigAuto = false;
         else if (arg == "so" || arg == "sf") {
             scope_.singleShot = arg == "so";
             scope_.singleDone = false;  // armed again
@@ -310,10 +321,14 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         return Outcome::Ok;
     }
     if (key == "DHD") {
-        if (query) addToken(tokenSts());
-        else if (arg == "on") hold_ = true;
-        else if (arg == "of") hold_ = false;
-        else return Outcome::Unknown;
+        if (query)
+            addToken(tokenSts());
+        else if (arg == "on")
+            hold_ = true;
+        else if (arg == "of")
+            hold_ = false;
+        else
+            return Outcome::Unknown;
         return Outcome::Ok;
     }
     if (key == "STS") {
@@ -359,8 +374,10 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
         if (arg == "00") {
             resetStatistics();
         } else if (arg == "01") {
-            if (paused_) stats_.pausedMs += nowMs() - stats_.pauseStartMs;
-            else stats_.pauseStartMs = nowMs();
+            if (paused_)
+                stats_.pausedMs += nowMs() - stats_.pauseStartMs;
+            else
+                stats_.pauseStartMs = nowMs();
             paused_ = !paused_;
         } else if (arg == "02") {
             recallPos_ = 0;
@@ -405,16 +422,23 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
     if (key == "DRS") {
         QByteArray rec = waveformRecord();
         setFrame(rec.append(kEtx));
-    } else if (key == "DRM") addToken(tokenDrm());
-    else if (key == "DRP") addToken(tokenDrp());
+    } else if (key == "DRM")
+        addToken(tokenDrm());
+    else if (key == "DRP")
+        addToken(tokenDrp());
     else if (key == "DRT") {
         const QByteArray t = tokenDrt();
         if (!t.isEmpty()) addToken(t);
-    } else if (key == "SID") addToken("sid:" + fitted(options_.name.toLatin1(), 30));
-    else if (key == "SIM") addToken("sim:" + fitted(model_.toLatin1(), 6));
-    else if (key == "AFN") setFrame(afnFrame());
-    else if (key == "TRD") addToken("trd:" + digits(std::max(trendIndex_, 0), 3));
-    else return Outcome::Unknown;
+    } else if (key == "SID")
+        addToken("sid:" + fitted(options_.name.toLatin1(), 30));
+    else if (key == "SIM")
+        addToken("sim:" + fitted(model_.toLatin1(), 6));
+    else if (key == "AFN")
+        setFrame(afnFrame());
+    else if (key == "TRD")
+        addToken("trd:" + digits(std::max(trendIndex_, 0), 3));
+    else
+        return Outcome::Unknown;
     return Outcome::Ok;
 }
 
@@ -440,9 +464,7 @@ QByteArray Instrument::tokenDfn() const {
     t[5] = static_cast<char>('0' + function_);
     return t;
 }
-QByteArray Instrument::tokenDrg() const {
-    return "drg:" + hex2((range_ & 7) | (rangeAuto_ ? 0x08 : 0));
-}
+QByteArray Instrument::tokenDrg() const { return "drg:" + hex2((range_ & 7) | (rangeAuto_ ? 0x08 : 0)); }
 
 QByteArray Instrument::tokenSts() {
     const int lm = loggerMode();
@@ -458,16 +480,16 @@ QByteArray Instrument::tokenSts() {
 
 QByteArray Instrument::tokenDps() const {
     switch (loggerMode()) {
-        case 0:
-            // Fields at fixed places, separated by blanks: a comma would split the token.
-            return "dps:" + QByteArray::number(log_.method) + " " + digits(log_.sampleTime, 5) + " " +
-                   digits(log_.startAddress, 5) + " " + digits(log_.stopAddress, 5);
-        case 1: return "dps:";
-        case 2: return "dps:" + fitted(log_.reference, 8);
-        case 3: return "dps:" + fitted(log_.hiLimit, 8) + " " + fitted(log_.loLimit, 8);
-        default:
-            return "dps:" + QByteArray::number(log_.plotMode) + " " + formatQuantity(function_, log_.trendOffset, 8) +
-                   " " + formatQuantity(function_, log_.trendPerDiv, 8) + " " + QByteArray(1, kHex[log_.span & 15]);
+    case 0:
+        // Fields at fixed places, separated by blanks: a comma would split the token.
+        return "dps:" + QByteArray::number(log_.method) + " " + digits(log_.sampleTime, 5) + " " +
+               digits(log_.startAddress, 5) + " " + digits(log_.stopAddress, 5);
+    case 1: return "dps:";
+    case 2: return "dps:" + fitted(log_.reference, 8);
+    case 3: return "dps:" + fitted(log_.hiLimit, 8) + " " + fitted(log_.loLimit, 8);
+    default:
+        return "dps:" + QByteArray::number(log_.plotMode) + " " + formatQuantity(function_, log_.trendOffset, 8) + " " +
+               formatQuantity(function_, log_.trendPerDiv, 8) + " " + QByteArray(1, kHex[log_.span & 15]);
     }
 }
 
@@ -477,42 +499,41 @@ bool Instrument::setDps(const QByteArray& arg) {
         if (c < 0x20 || c > 0x7E) return false;
     const QList<QByteArray> f = arg.split(',');
     switch (loggerMode()) {
-        case 0: {
-            if (f.size() != 4) return false;
-            const auto method = parseDigits(f[0], 1);
-            const auto time = parseDigits(f[1], 5), start = parseDigits(f[2], 5), stop = parseDigits(f[3], 5);
-            if (!method || *method > 1 || !time || !start || !stop) return false;
-            log_.method = *method;
-            log_.sampleTime = std::clamp(*time, 1, 99999);
-            log_.startAddress = std::clamp(*start, 0, kMemoryCapacity);
-            log_.stopAddress = std::clamp(*stop, log_.startAddress, kMemoryCapacity);
-            return true;
-        }
-        case 2:
-            if (f.size() != 1 || !parseQuantity(f[0])) return false;
-            log_.reference = fitted(f[0].trimmed(), 8);
-            resetStatistics();
-            return true;
-        case 3:
-            if (f.size() != 2 || !parseQuantity(f[0]) || !parseQuantity(f[1])) return false;
-            log_.hiLimit = fitted(f[0].trimmed(), 8);
-            log_.loLimit = fitted(f[1].trimmed(), 8);
-            resetStatistics();
-            return true;
-        case 4: {
-            if (f.size() != 4) return false;
-            const auto mode = parseDigits(f[0], 1);
-            const auto offset = parseQuantity(f[1]), perDiv = parseQuantity(f[2]);
-            const auto span = parseHex2(QByteArray("0") + f[3].trimmed());
-            if (!mode || *mode > 1 || !offset || !perDiv || *perDiv <= 0 || !span || *span > 11) return false;
-            log_.plotMode = *mode;
-            log_.trendOffset = *offset;
-            log_.trendPerDiv = *perDiv;
-            log_.span = *span;
-            return true;
-        }
-        default:
-            return false;  // RECORD MODE takes no parameters
+    case 0: {
+        if (f.size() != 4) return false;
+        const auto method = parseDigits(f[0], 1);
+        const auto time = parseDigits(f[1], 5), start = parseDigits(f[2], 5), stop = parseDigits(f[3], 5);
+        if (!method || *method > 1 || !time || !start || !stop) return false;
+        log_.method = *method;
+        log_.sampleTime = std::clamp(*time, 1, 99999);
+        log_.startAddress = std::clamp(*start, 0, kMemoryCapacity);
+        log_.stopAddress = std::clamp(*stop, log_.startAddress, kMemoryCapacity);
+        return true;
+    }
+    case 2:
+        if (f.size() != 1 || !parseQuantity(f[0])) return false;
+        log_.reference = fitted(f[0].trimmed(), 8);
+        resetStatistics();
+        return true;
+    case 3:
+        if (f.size() != 2 || !parseQuantity(f[0]) || !parseQuantity(f[1])) return false;
+        log_.hiLimit = fitted(f[0].trimmed(), 8);
+        log_.loLimit = fitted(f[1].trimmed(), 8);
+        resetStatistics();
+        return true;
+    case 4: {
+        if (f.size() != 4) return false;
+        const auto mode = parseDigits(f[0], 1);
+        const auto offset = parseQuantity(f[1]), perDiv = parseQuantity(f[2]);
+        const auto span = parseHex2(QByteArray("0") + f[3].trimmed());
+        if (!mode || *mode > 1 || !offset || !perDiv || *perDiv <= 0 || !span || *span > 11) return false;
+        log_.plotMode = *mode;
+        log_.trendOffset = *offset;
+        log_.trendPerDiv = *perDiv;
+        log_.span = *span;
+        return true;
+    }
+    default: return false;  // RECORD MODE takes no parameters
     }
 }
 
@@ -568,9 +589,12 @@ void Instrument::addStatisticsSample(const Reading& r) {
     const double ref = parseQuantity(log_.reference).value_or(0.0);
     if (ref != 0.0) stats_.errSum += (r.value - ref) / ref * 100.0;
     const double hi = parseQuantity(log_.hiLimit).value_or(0.0), lo = parseQuantity(log_.loLimit).value_or(0.0);
-    if (r.value > hi) ++stats_.high;
-    else if (r.value < lo) ++stats_.low;
-    else ++stats_.pass;
+    if (r.value > hi)
+        ++stats_.high;
+    else if (r.value < lo)
+        ++stats_.low;
+    else
+        ++stats_.pass;
 }
 
 QByteArray Instrument::elapsedText() const {
@@ -584,30 +608,29 @@ QByteArray Instrument::tokenDrp() {
     auto log8 = [&](double v) { return formatReading(function_, range_, v).log; };
     char buf[32];
     switch (loggerMode()) {
-        case 1: {
-            const bool any = stats_.count > 0;
-            const QByteArray max = any ? log8(stats_.max) + " " + stats_.maxTime : QByteArray(17, ' ');
-            const QByteArray avg = any ? fitted(log8(stats_.sum / stats_.count), 17) : QByteArray(17, ' ');
-            const QByteArray min = any ? log8(stats_.min) + " " + stats_.minTime : QByteArray(17, ' ');
-            return "drp:" + fitted(max, 17) + fitted(avg, 17) + fitted(min, 17) + digits(std::min(stats_.count, 999999), 6) +
-                   elapsedText();
-        }
-        case 2: {
-            const double ref = parseQuantity(log_.reference).value_or(0.0);
-            const double err = ref != 0.0 ? (r.value - ref) / ref * 100.0 : 0.0;
-            const double mean = stats_.count > 0 ? stats_.errSum / stats_.count : 0.0;
-            std::snprintf(buf, sizeof buf, "%+6.2f%%", std::clamp(err, -99.99, 99.99));
-            QByteArray errText = fitted(buf, 7);
-            std::snprintf(buf, sizeof buf, "%+6.2f%%", std::clamp(mean, -99.99, 99.99));
-            return "drp:" + fitted(log_.reference, 8) + log8(r.value - ref) + errText + fitted(buf, 7) + elapsedText();
-        }
-        case 3: {
-            const double hi = parseQuantity(log_.hiLimit).value_or(0.0), lo = parseQuantity(log_.loLimit).value_or(0.0);
-            const char* verdict = r.value > hi ? "  HI  " : r.value < lo ? "  LO  " : " PASS ";
-            return "drp:" + fitted(log_.hiLimit, 8) + fitted(log_.loLimit, 8) + r.log + verdict + elapsedText();
-        }
-        default:
-            return "drp:";
+    case 1: {
+        const bool any = stats_.count > 0;
+        const QByteArray max = any ? log8(stats_.max) + " " + stats_.maxTime : QByteArray(17, ' ');
+        const QByteArray avg = any ? fitted(log8(stats_.sum / stats_.count), 17) : QByteArray(17, ' ');
+        const QByteArray min = any ? log8(stats_.min) + " " + stats_.minTime : QByteArray(17, ' ');
+        return "drp:" + fitted(max, 17) + fitted(avg, 17) + fitted(min, 17) +
+               digits(std::min(stats_.count, 999999), 6) + elapsedText();
+    }
+    case 2: {
+        const double ref = parseQuantity(log_.reference).value_or(0.0);
+        const double err = ref != 0.0 ? (r.value - ref) / ref * 100.0 : 0.0;
+        const double mean = stats_.count > 0 ? stats_.errSum / stats_.count : 0.0;
+        std::snprintf(buf, sizeof buf, "%+6.2f%%", std::clamp(err, -99.99, 99.99));
+        QByteArray errText = fitted(buf, 7);
+        std::snprintf(buf, sizeof buf, "%+6.2f%%", std::clamp(mean, -99.99, 99.99));
+        return "drp:" + fitted(log_.reference, 8) + log8(r.value - ref) + errText + fitted(buf, 7) + elapsedText();
+    }
+    case 3: {
+        const double hi = parseQuantity(log_.hiLimit).value_or(0.0), lo = parseQuantity(log_.loLimit).value_or(0.0);
+        const char* verdict = r.value > hi ? "  HI  " : r.value < lo ? "  LO  " : " PASS ";
+        return "drp:" + fitted(log_.hiLimit, 8) + fitted(log_.loLimit, 8) + r.log + verdict + elapsedText();
+    }
+    default: return "drp:";
     }
 }
 
@@ -669,7 +692,7 @@ QByteArray Instrument::lgdBlock() {
 }
 
 QByteArray Instrument::afnFrame() const {
-    static const char* const kNames[kFunctions] = {"DC VOLTAGE", "AC VOLTAGE", "RESISTANCE", "CONTINUITY", "FREQUENCY",
+    static const char* const kNames[kFunctions] = {"DC VOLTAGE", "AC VOLTAGE",  "RESISTANCE", "CONTINUITY", "FREQUENCY",
                                                    "RPM",        "PULSE WIDTH", "DUTY CYCLE", "DWELL ANGLE"};
     const char* name = mode_ == 0 ? "SCOPE" : kNames[function_];
     return frame("afn:" + fitted(name, 15));
@@ -698,8 +721,7 @@ double Instrument::sampleAt(int channel, int point, double origin) const {
 
 void Instrument::fillSweep(QByteArray& record, std::uint32_t number) const {
     if (record.size() < 29 + 2 * kSamples) return;
-    for (int i = 0; i < 2 * kSamples; ++i)
-        record[29 + i] = static_cast<char>(sweepSample(options_.link, number, i));
+    for (int i = 0; i < 2 * kSamples; ++i) record[29 + i] = static_cast<char>(sweepSample(options_.link, number, i));
 }
 
 QByteArray Instrument::waveformRecord(int page) {

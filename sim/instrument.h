@@ -27,17 +27,17 @@ inline constexpr char kEnq = 0x05;
 inline constexpr char kAck = 0x06;
 
 struct InstrumentOptions {
-    QString model = QStringLiteral("R7710");              // "R7710", "R7610", "R7614", "R7830"
+    QString model = QStringLiteral("R7710");  // "R7710", "R7610", "R7614", "R7830"
     QString name = QStringLiteral("Rovozo Virtual Instrument");
-    int loggerRecords = 100;                             // records in the logger memory at power-on
-    std::uint32_t seed = 1;                              // noise and reading jitter
-    int waveNoise = 1;                                   // +- sample units of noise on the traces
-    Samples samples = Samples::Inputs;                   // measured traces, or the full byte range
-    Link link = Link::Usb;                               // which byte values the samples may take
-    int lateMs = 2000;                                   // delay of a Late answer
-    int overlongBytes = 700;                             // length of an Overlong answer frame
-    bool manualClock = false;                            // time moves only by advance()
-    bool readingEveryStatus = false;                     // while logging, every "STS??" makes a reading ready
+    int loggerRecords = 100;            // records in the logger memory at power-on
+    std::uint32_t seed = 1;             // noise and reading jitter
+    int waveNoise = 1;                  // +- sample units of noise on the traces
+    Samples samples = Samples::Inputs;  // measured traces, or the full byte range
+    Link link = Link::Usb;              // which byte values the samples may take
+    int lateMs = 2000;                  // delay of a Late answer
+    int overlongBytes = 700;            // length of an Overlong answer frame
+    bool manualClock = false;           // time moves only by advance()
+    bool readingEveryStatus = false;    // while logging, every "STS??" makes a reading ready
 };
 
 // One answer as the transports deliver it: the bytes (byte-level faults applied)
@@ -59,16 +59,17 @@ struct ChannelSettings {
 
 struct ScopeSettings {
     // Power-on: channel A in the upper half of the screen, channel B in the lower.
-    std::array<ChannelSettings, 2> ch{ChannelSettings{5, false, false, true, 47}, ChannelSettings{6, false, false, true, 95}};
+    std::array<ChannelSettings, 2> ch{ChannelSettings{5, false, false, true, 47},
+                                      ChannelSettings{6, false, false, true, 95}};
     int timebase = 9;  // TdivText index 0..20
     bool autoTime = false;
-    int hpos = 5;                  // 3..122
-    int trigSource = 0;            // 0 CHA, 1 CHB, 2 EXT
+    int hpos = 5;        // 3..122
+    int trigSource = 0;  // 0 CHA, 1 CHB, 2 EXT
     bool slopeFalling = false;
     bool trigAuto = true;
-    int trigLevel = 0x80;          // 0..255; 128 is the trigger channel's zero line
+    int trigLevel = 0x80;  // 0..255; 128 is the trigger channel's zero line
     bool singleShot = false;
-    bool singleDone = false;       // the single shot has fired; the screen holds it
+    bool singleDone = false;  // the single shot has fired; the screen holds it
 };
 
 struct LoggerSettings {
@@ -126,7 +127,7 @@ public:
     bool logging() const { return logging_; }
     bool hold() const { return hold_; }
     bool remote() const { return remote_; }  // false after "GTL" until the next command
-    QDateTime clockTime() const;  // the instrument's date and time of day now
+    QDateTime clockTime() const;             // the instrument's date and time of day now
 
     // One waveform record (289 bytes) as "DRS??" would send it, without STX/ETX
     // framing beyond the record's own start byte; `page` < 0 for live data.
@@ -200,7 +201,7 @@ private:
     // Clock.
     qint64 manualMs_ = 0;
     qint64 steadyStart_ = 0;
-    QDateTime clockBase_;   // instrument time at clockBaseMs_
+    QDateTime clockBase_;  // instrument time at clockBaseMs_
     qint64 clockBaseMs_ = 0;
 
     // Logging (DATA LOGGER and TREND PLOT).

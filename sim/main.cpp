@@ -62,8 +62,10 @@ QByteArray logLine(qint64 ms, const QByteArray& command, bool answered) {
     QByteArray line = QByteArray::number(ms) + (answered ? "\tanswered\t" : "\tignored\t");
     for (const char c : command) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && b != '\\') line += c;
-        else line += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            line += c;
+        else
+            line += "\\x" + QByteArray::number(b, 16).rightJustified(2, '0');
     }
     return line + '\n';
 }
@@ -71,7 +73,8 @@ QByteArray logLine(qint64 ms, const QByteArray& command, bool answered) {
 class ControlLines : public QObject {
 public:
     // Exactly one of the transports is given.
-    ControlLines(Instrument& instrument, PtyServer* pty, UhidServer* uhid) : instrument_(instrument), pty_(pty), uhid_(uhid) {
+    ControlLines(Instrument& instrument, PtyServer* pty, UhidServer* uhid)
+        : instrument_(instrument), pty_(pty), uhid_(uhid) {
         clock_.start();
         if (pty_) {
             connect(pty_, &PtyServer::commandReceived, this, [this](const QByteArray& command, bool answered) {
@@ -127,13 +130,17 @@ private:
             instrument_.clearFaults();
             say(QStringLiteral("ok clear"));
         } else if (word == QLatin1String("unplug")) {
-            if (pty_) pty_->unplug();
-            else uhid_->unplug();
+            if (pty_)
+                pty_->unplug();
+            else
+                uhid_->unplug();
             say(QStringLiteral("ok unplug"));
         } else if (word == QLatin1String("plug") && uhid_) {
             QString error;
-            if (uhid_->plug(&error)) say(QStringLiteral("ok plug %1").arg(uhid_->hidrawPath()));
-            else say(QStringLiteral("error plug %1").arg(error));
+            if (uhid_->plug(&error))
+                say(QStringLiteral("ok plug %1").arg(uhid_->hidrawPath()));
+            else
+                say(QStringLiteral("error plug %1").arg(error));
         } else if (word == QLatin1String("plug")) {
             pty_->plug();
             say(QStringLiteral("ok plug"));
@@ -141,8 +148,10 @@ private:
             say(QStringLiteral("ok opens %1").arg(uhid_->opens()));
         } else if (word == QLatin1String("hangup") && pty_) {
             QString error;
-            if (pty_->hangup(&error)) say(QStringLiteral("ok hangup %1").arg(pty_->slavePath()));
-            else say(QStringLiteral("error hangup %1").arg(error));
+            if (pty_->hangup(&error))
+                say(QStringLiteral("ok hangup %1").arg(pty_->slavePath()));
+            else
+                say(QStringLiteral("error hangup %1").arg(error));
         } else if (word == QLatin1String("baud") && pty_ && PtyServer::supportedBaud(rest.toInt(&ok)) && ok) {
             pty_->setBaud(rest.toInt());
             say(QStringLiteral("ok baud %1").arg(rest.toInt()));
@@ -152,8 +161,10 @@ private:
         } else if (word == QLatin1String("log") && pty_ && !rest.isEmpty()) {
             log_.close();
             log_.setFileName(rest);
-            if (log_.open(QIODevice::WriteOnly | QIODevice::Append)) say(QStringLiteral("ok log %1").arg(rest));
-            else say(QStringLiteral("error log %1: %2").arg(rest, log_.errorString()));
+            if (log_.open(QIODevice::WriteOnly | QIODevice::Append))
+                say(QStringLiteral("ok log %1").arg(rest));
+            else
+                say(QStringLiteral("error log %1: %2").arg(rest, log_.errorString()));
         } else if (word == QLatin1String("records") && rest.toInt(&ok) >= 0 && ok && rest.toInt() <= 17000) {
             instrument_.setLoggerRecords(rest.toInt());
             say(QStringLiteral("ok records %1").arg(rest.toInt()));
@@ -180,28 +191,53 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(ROVOZO_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Virtual instrument for Rovozo on a pseudo-terminal, or with --uhid as a USB HID\n"
-        "device through /dev/uhid. Prints the terminal's (or the hidraw node's) path as the\n"
-        "first line, then serves until \"quit\" on stdin or SIGTERM. Control lines on stdin:\n"
-        "fault KIND [COUNT], clear, unplug, plug, hangup, baud N and log FILE (pty),\n"
-        "opens (uhid), model NAME, records N, quit.\n"
-        "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug, twice."));
+    parser.setApplicationDescription(
+        QStringLiteral("Virtual instrument for Rovozo on a pseudo-terminal, or with --uhid as a USB HID\n"
+                       "device through /dev/uhid. Prints the terminal's (or the hidraw node's) path as the\n"
+                       "first line, then serves until \"quit\" on stdin or SIGTERM. Control lines on stdin:\n"
+                       "fault KIND [COUNT], clear, unplug, plug, hangup, baud N and log FILE (pty),\n"
+                       "opens (uhid), model NAME, records N, quit.\n"
+                       "Fault kinds: noanswer, enq, garbage, drop, late, overlong, unplug, twice."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption baudOpt(QStringLiteral("baud"), QStringLiteral("Line speed the instrument answers at: 1200, 2400, 4800 or 9600 (default 9600)."), QStringLiteral("N"), QStringLiteral("9600"));
-    const QCommandLineOption paceOpt(QStringLiteral("pace"), QStringLiteral("Send answers at the wire rate (10 bits per byte)."));
-    const QCommandLineOption modelOpt(QStringLiteral("model"), QStringLiteral("Model identifier (default R7710; also R7610, R7614, R7830)."), QStringLiteral("MODEL"), QStringLiteral("R7710"));
-    const QCommandLineOption recordsOpt(QStringLiteral("records"), QStringLiteral("Records in the logger memory, 0..17000 (default 100)."), QStringLiteral("N"), QStringLiteral("100"));
-    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Inject a fault into the next answers (repeatable)."), QStringLiteral("KIND[:COUNT]"));
-    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of noise and reading jitter (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption noiseOpt(QStringLiteral("noise"), QStringLiteral("Trace noise in sample units (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption lateOpt(QStringLiteral("late-ms"), QStringLiteral("Delay of a late answer in ms (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
-    const QCommandLineOption samplesOpt(QStringLiteral("samples"), QStringLiteral("Waveform samples: inputs (the measured signals, default) or full (every byte value the serial line carries in a record)."), QStringLiteral("KIND"), QStringLiteral("inputs"));
-    const QCommandLineOption fastOpt(QStringLiteral("fast-logging"), QStringLiteral("While logging, every status query makes a reading ready."));
-    const QCommandLineOption uhidOpt(QStringLiteral("uhid"), QStringLiteral("Be a USB HID device through /dev/uhid instead of a pseudo-terminal."));
-    const QCommandLineOption productOpt(QStringLiteral("product-id"), QStringLiteral("USB product id with --uhid: E001, E002, E003 or E004 (default E001)."), QStringLiteral("HEX"), QStringLiteral("E001"));
-    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, samplesOpt, fastOpt, uhidOpt, productOpt});
+    const QCommandLineOption baudOpt(
+        QStringLiteral("baud"),
+        QStringLiteral("Line speed the instrument answers at: 1200, 2400, 4800 or 9600 (default 9600)."),
+        QStringLiteral("N"), QStringLiteral("9600"));
+    const QCommandLineOption paceOpt(QStringLiteral("pace"),
+                                     QStringLiteral("Send answers at the wire rate (10 bits per byte)."));
+    const QCommandLineOption modelOpt(QStringLiteral("model"),
+                                      QStringLiteral("Model identifier (default R7710; also R7610, R7614, R7830)."),
+                                      QStringLiteral("MODEL"), QStringLiteral("R7710"));
+    const QCommandLineOption recordsOpt(QStringLiteral("records"),
+                                        QStringLiteral("Records in the logger memory, 0..17000 (default 100)."),
+                                        QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"),
+                                      QStringLiteral("Inject a fault into the next answers (repeatable)."),
+                                      QStringLiteral("KIND[:COUNT]"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"),
+                                     QStringLiteral("Seed of noise and reading jitter (default 1)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption noiseOpt(QStringLiteral("noise"),
+                                      QStringLiteral("Trace noise in sample units (default 1)."), QStringLiteral("N"),
+                                      QStringLiteral("1"));
+    const QCommandLineOption lateOpt(QStringLiteral("late-ms"),
+                                     QStringLiteral("Delay of a late answer in ms (default 2000)."),
+                                     QStringLiteral("MS"), QStringLiteral("2000"));
+    const QCommandLineOption samplesOpt(QStringLiteral("samples"),
+                                        QStringLiteral("Waveform samples: inputs (the measured signals, default) or "
+                                                       "full (every byte value the serial line carries in a record)."),
+                                        QStringLiteral("KIND"), QStringLiteral("inputs"));
+    const QCommandLineOption fastOpt(QStringLiteral("fast-logging"),
+                                     QStringLiteral("While logging, every status query makes a reading ready."));
+    const QCommandLineOption uhidOpt(
+        QStringLiteral("uhid"), QStringLiteral("Be a USB HID device through /dev/uhid instead of a pseudo-terminal."));
+    const QCommandLineOption productOpt(
+        QStringLiteral("product-id"),
+        QStringLiteral("USB product id with --uhid: E001, E002, E003 or E004 (default E001)."), QStringLiteral("HEX"),
+        QStringLiteral("E001"));
+    parser.addOptions({baudOpt, paceOpt, modelOpt, recordsOpt, faultOpt, seedOpt, noiseOpt, lateOpt, samplesOpt,
+                       fastOpt, uhidOpt, productOpt});
     parser.process(app);
 
     auto fail = [](const QString& message) {
@@ -211,14 +247,16 @@ int main(int argc, char** argv) {
     bool ok = false;
     PtyOptions pty;
     pty.baud = parser.value(baudOpt).toInt(&ok);
-    if (!ok || !PtyServer::supportedBaud(pty.baud)) return fail(QStringLiteral("--baud must be 1200, 2400, 4800 or 9600"));
+    if (!ok || !PtyServer::supportedBaud(pty.baud))
+        return fail(QStringLiteral("--baud must be 1200, 2400, 4800 or 9600"));
     pty.pace = parser.isSet(paceOpt);
 
     InstrumentOptions io;
     io.model = parser.value(modelOpt);
     if (io.model.isEmpty() || io.model.size() > 6) return fail(QStringLiteral("--model takes up to six characters"));
     io.loggerRecords = parser.value(recordsOpt).toInt(&ok);
-    if (!ok || io.loggerRecords < 0 || io.loggerRecords > 17000) return fail(QStringLiteral("--records must be 0..17000"));
+    if (!ok || io.loggerRecords < 0 || io.loggerRecords > 17000)
+        return fail(QStringLiteral("--records must be 0..17000"));
     io.seed = parser.value(seedOpt).toUInt(&ok);
     if (!ok) return fail(QStringLiteral("--seed takes a number"));
     io.waveNoise = parser.value(noiseOpt).toInt(&ok);
@@ -227,8 +265,10 @@ int main(int argc, char** argv) {
     if (!ok || io.lateMs < 0) return fail(QStringLiteral("--late-ms takes a number of milliseconds"));
     io.readingEveryStatus = parser.isSet(fastOpt);
     const QString samples = parser.value(samplesOpt).toLower();
-    if (samples == QLatin1String("full")) io.samples = Samples::FullRange;
-    else if (samples != QLatin1String("inputs")) return fail(QStringLiteral("--samples must be inputs or full"));
+    if (samples == QLatin1String("full"))
+        io.samples = Samples::FullRange;
+    else if (samples != QLatin1String("inputs"))
+        return fail(QStringLiteral("--samples must be inputs or full"));
     const bool uhid = parser.isSet(uhidOpt);
     // Which byte values a full-range record may carry depends on the link it goes over.
     io.link = uhid ? Link::Usb : Link::Serial;
@@ -245,9 +285,11 @@ int main(int argc, char** argv) {
     QString product = parser.value(productOpt);
     if (product.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) product = product.mid(2);
     uo.productId = static_cast<std::uint16_t>(product.toUInt(&ok, 16));
-    if (!ok || product.size() != 4 || !UhidServer::supportedProduct(uo.productId)) return fail(QStringLiteral("--product-id must be E001, E002, E003 or E004"));
+    if (!ok || product.size() != 4 || !UhidServer::supportedProduct(uo.productId))
+        return fail(QStringLiteral("--product-id must be E001, E002, E003 or E004"));
     if (!uhid && parser.isSet(productOpt)) return fail(QStringLiteral("--product-id goes with --uhid"));
-    if (uhid && (parser.isSet(baudOpt) || parser.isSet(paceOpt))) return fail(QStringLiteral("--baud and --pace are for the pseudo-terminal, not --uhid"));
+    if (uhid && (parser.isSet(baudOpt) || parser.isSet(paceOpt)))
+        return fail(QStringLiteral("--baud and --pace are for the pseudo-terminal, not --uhid"));
 
     std::unique_ptr<PtyServer> ptyServer;
     std::unique_ptr<UhidServer> uhidServer;
@@ -260,7 +302,8 @@ int main(int argc, char** argv) {
         if (!ptyServer->open(&error)) return fail(error);
     }
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return fail(QStringLiteral("socketpair failed"));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return fail(QStringLiteral("socketpair failed"));
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
         char b;

@@ -17,8 +17,8 @@ class QSocketNotifier;
 namespace rovozo::sim {
 
 struct PtyOptions {
-    int baud = 9600;     // the instrument's rate: 1200, 2400, 4800 or 9600
-    bool pace = false;   // deliver bytes at the wire rate
+    int baud = 9600;    // the instrument's rate: 1200, 2400, 4800 or 9600
+    bool pace = false;  // deliver bytes at the wire rate
 };
 
 class PtyServer : public QObject {
@@ -74,7 +74,7 @@ private:
     QElapsedTimer paceClock_;
     qint64 pacedBytes_ = 0;  // bytes written since paceClock_ started
     bool plugged_ = true;
-    int generation_ = 0;     // late answers from before a hang-up or unplug are dropped
+    int generation_ = 0;  // late answers from before a hang-up or unplug are dropped
     int answered_ = 0, ignored_ = 0;
 };
 

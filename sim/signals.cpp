@@ -11,9 +11,9 @@ namespace rovozo::sim {
 namespace {
 
 constexpr std::array<double, kSensitivityCodes> kVdiv{0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500};
-constexpr std::array<double, kTimebaseCodes> kTdiv{1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e-6, 0.1e-3,
-                                                   0.2e-3, 0.5e-3, 1e-3, 2e-3, 5e-3, 10e-3, 20e-3,
-                                                   50e-3, 0.1, 0.2, 0.5, 1, 2, 5};
+constexpr std::array<double, kTimebaseCodes> kTdiv{1e-6,   2e-6,   5e-6, 10e-6, 20e-6, 50e-6, 0.1e-3,
+                                                   0.2e-3, 0.5e-3, 1e-3, 2e-3,  5e-3,  10e-3, 20e-3,
+                                                   50e-3,  0.1,    0.2,  0.5,   1,     2,     5};
 
 // One meter range: the display shows value * scale with `decimals` digits and
 // overloads beyond `full` (display units).
@@ -27,18 +27,25 @@ struct Range {
 
 // Unit symbols in the instrument's code page: 0x95 DC volts, 0x96 AC volts,
 // 0x8C ohm, 0x9C rpm, 0xB0 degree.
-constexpr Range kDcv[] = {{1000, 400.0, 1, "mVDC", "m\x95"}, {1, 4.0, 3, "VDC ", " \x95"},
-                          {1, 40.0, 2, "VDC ", " \x95"},      {1, 400.0, 1, "VDC ", " \x95"},
+constexpr Range kDcv[] = {{1000, 400.0, 1, "mVDC", "m\x95"},
+                          {1, 4.0, 3, "VDC ", " \x95"},
+                          {1, 40.0, 2, "VDC ", " \x95"},
+                          {1, 400.0, 1, "VDC ", " \x95"},
                           {1, 1000.0, 0, "VDC ", " \x95"}};
-constexpr Range kAcv[] = {{1000, 400.0, 1, "mVAC", "m\x96"}, {1, 4.0, 3, "VAC ", " \x96"},
-                          {1, 40.0, 2, "VAC ", " \x96"},      {1, 400.0, 1, "VAC ", " \x96"},
+constexpr Range kAcv[] = {{1000, 400.0, 1, "mVAC", "m\x96"},
+                          {1, 4.0, 3, "VAC ", " \x96"},
+                          {1, 40.0, 2, "VAC ", " \x96"},
+                          {1, 400.0, 1, "VAC ", " \x96"},
                           {1, 750.0, 0, "VAC ", " \x96"}};
-constexpr Range kOhm[] = {{1, 400.0, 1, "Ohm ", " \x8C"},    {1e-3, 4.0, 3, "kOhm", "k\x8C"},
-                          {1e-3, 40.0, 2, "kOhm", "k\x8C"},  {1e-3, 400.0, 1, "kOhm", "k\x8C"},
-                          {1e-6, 4.0, 3, "MOhm", "M\x8C"},   {1e-6, 40.0, 2, "MOhm", "M\x8C"}};
+constexpr Range kOhm[] = {{1, 400.0, 1, "Ohm ", " \x8C"},   {1e-3, 4.0, 3, "kOhm", "k\x8C"},
+                          {1e-3, 40.0, 2, "kOhm", "k\x8C"}, {1e-3, 400.0, 1, "kOhm", "k\x8C"},
+                          {1e-6, 4.0, 3, "MOhm", "M\x8C"},  {1e-6, 40.0, 2, "MOhm", "M\x8C"}};
 constexpr Range kBz[] = {{1, 400.0, 1, "Ohm ", " \x8C"}};
-constexpr Range kHz[] = {{1, 99.99, 2, "Hz  ", "Hz"},  {1, 999.9, 1, "Hz  ", "Hz"}, {1e-3, 9.999, 3, "kHz ", "kHz"},
-                         {1e-3, 99.99, 2, "kHz ", "kHz"}, {1e-3, 999.9, 1, "kHz ", "kHz"}};
+constexpr Range kHz[] = {{1, 99.99, 2, "Hz  ", "Hz"},
+                         {1, 999.9, 1, "Hz  ", "Hz"},
+                         {1e-3, 9.999, 3, "kHz ", "kHz"},
+                         {1e-3, 99.99, 2, "kHz ", "kHz"},
+                         {1e-3, 999.9, 1, "kHz ", "kHz"}};
 constexpr Range kRpm[] = {{1, 9999.0, 0, "RPM ", "\x9C "}};
 constexpr Range kPw[] = {{1, 9.999, 3, "mS  ", "mS"}, {1, 99.99, 2, "mS  ", "mS"}, {1, 999.9, 1, "mS  ", "mS"}};
 constexpr Range kDuty[] = {{1, 99.9, 1, "%   ", "% "}};
@@ -51,13 +58,11 @@ struct Function {
     const char* baseUnit;  // for the logger's offset and limit texts
 };
 constexpr Function kFunctionTable[kFunctions] = {
-    {kDcv, 5, 1.234, "V"},    {kAcv, 5, 2.300, "V"},    {kOhm, 6, 10000.0, "Ohm"},
-    {kBz, 1, 12.34, "Ohm"},    {kHz, 5, 1234.0, "Hz"},   {kRpm, 1, 3000.0, "RPM"},
-    {kPw, 3, 1.000, "mS"},    {kDuty, 1, 50.0, "%"},    {kDwell, 1, 45.0, "Deg"}};
+    {kDcv, 5, 1.234, "V"},  {kAcv, 5, 2.300, "V"},  {kOhm, 6, 10000.0, "Ohm"},
+    {kBz, 1, 12.34, "Ohm"}, {kHz, 5, 1234.0, "Hz"}, {kRpm, 1, 3000.0, "RPM"},
+    {kPw, 3, 1.000, "mS"},  {kDuty, 1, 50.0, "%"},  {kDwell, 1, 45.0, "Deg"}};
 
-const Function& fn(int function) {
-    return kFunctionTable[(function >= 0 && function < kFunctions) ? function : 0];
-}
+const Function& fn(int function) { return kFunctionTable[(function >= 0 && function < kFunctions) ? function : 0]; }
 
 QByteArray rightAligned(const char* text, int width) {
     QByteArray s(text);
@@ -67,8 +72,12 @@ QByteArray rightAligned(const char* text, int width) {
 
 }  // namespace
 
-double voltsPerDiv(int code) { return kVdiv[static_cast<size_t>(code < 0 ? 0 : code >= kSensitivityCodes ? kSensitivityCodes - 1 : code)]; }
-double secondsPerDiv(int code) { return kTdiv[static_cast<size_t>(code < 0 ? 0 : code >= kTimebaseCodes ? kTimebaseCodes - 1 : code)]; }
+double voltsPerDiv(int code) {
+    return kVdiv[static_cast<size_t>(code < 0 ? 0 : code >= kSensitivityCodes ? kSensitivityCodes - 1 : code)];
+}
+double secondsPerDiv(int code) {
+    return kTdiv[static_cast<size_t>(code < 0 ? 0 : code >= kTimebaseCodes ? kTimebaseCodes - 1 : code)];
+}
 
 double inputVolts(int channel, double t, bool ac) {
     if (channel == 0) return (ac ? 0.0 : kSineDc) + kSineAmplitude * std::sin(2 * std::numbers::pi * kSineHz * t);
@@ -89,7 +98,8 @@ int autoTimebase() {
     const double wanted = 2.5 / kSineHz / 5;  // 2.5 periods over the five divisions
     int best = 0;
     for (int c = 0; c < kTimebaseCodes; ++c)
-        if (std::fabs(std::log(secondsPerDiv(c) / wanted)) < std::fabs(std::log(secondsPerDiv(best) / wanted))) best = c;
+        if (std::fabs(std::log(secondsPerDiv(c) / wanted)) < std::fabs(std::log(secondsPerDiv(best) / wanted)))
+            best = c;
     return best;
 }
 
@@ -179,11 +189,11 @@ std::optional<double> parseQuantity(const QByteArray& text) {
     if (!ok || !std::isfinite(v)) return std::nullopt;
     if (i < t.size()) {
         switch (t[i]) {
-            case 'u': v *= 1e-6; break;
-            case 'm': v *= 1e-3; break;
-            case 'k': v *= 1e3; break;
-            case 'M': v *= 1e6; break;
-            default: break;
+        case 'u': v *= 1e-6; break;
+        case 'm': v *= 1e-3; break;
+        case 'k': v *= 1e3; break;
+        case 'M': v *= 1e6; break;
+        default: break;
         }
     }
     return v;

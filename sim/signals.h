@@ -11,7 +11,7 @@
 namespace rovozo::sim {
 
 // Scope inputs.
-inline constexpr double kSineHz = 1000.0;   // channel A
+inline constexpr double kSineHz = 1000.0;  // channel A
 inline constexpr double kSineAmplitude = 2.0;
 inline constexpr double kSineDc = 0.5;
 inline constexpr double kSquareHz = 500.0;  // channel B, 0 V .. kSquareHigh
@@ -60,11 +60,11 @@ double nominalValue(int function);  // in the function's base unit (V, ohm, Hz, 
 int autoRange(int function, double value);
 
 struct Reading {
-    double value = 0;      // base unit
+    double value = 0;  // base unit
     bool overload = false;
-    QByteArray meter;      // 6 characters, the "drm" reading
-    QByteArray unit;       // 4 characters, the "drm" range and unit
-    QByteArray log;        // 8 characters, unit symbol in the last two ("lgd", "drt", "drp")
+    QByteArray meter;  // 6 characters, the "drm" reading
+    QByteArray unit;   // 4 characters, the "drm" range and unit
+    QByteArray log;    // 8 characters, unit symbol in the last two ("lgd", "drt", "drp")
 };
 Reading formatReading(int function, int range, double value);
 // Right-aligned text of a value in `width` characters with the function's unit.

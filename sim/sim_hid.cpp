@@ -26,7 +26,11 @@ struct SimHidBus::State {
     std::unique_ptr<ReportExchange> exchange;
     SimHidStats stats;
 
-    QString path() const { return QStringLiteral("sim-hid:%1:%2").arg(options.vendorId, 4, 16, QChar('0')).arg(options.productId, 4, 16, QChar('0')); }
+    QString path() const {
+        return QStringLiteral("sim-hid:%1:%2")
+            .arg(options.vendorId, 4, 16, QChar('0'))
+            .arg(options.productId, 4, 16, QChar('0'));
+    }
 
     void unplug() {
         plugged = false;
@@ -56,13 +60,14 @@ public:
         if (!instrument_) return true;
         const size_t n = std::min(length - 1, static_cast<size_t>(std::max(0, s.options.outputReportLength - 1)));
         switch (s.exchange->output(data + 1, n)) {
-            case ReportExchange::Output::NextRequest: ++s.stats.nextRequests; break;
-            case ReportExchange::Output::Command:
-                s.stats.commands.append(s.exchange->lastCommand());
-                ++s.stats.commandCount;
-                if (s.stats.commands.size() > kKeptCommands) s.stats.commands.erase(s.stats.commands.begin(), s.stats.commands.begin() + kKeptCommands / 2);
-                break;
-            case ReportExchange::Output::Data: break;
+        case ReportExchange::Output::NextRequest: ++s.stats.nextRequests; break;
+        case ReportExchange::Output::Command:
+            s.stats.commands.append(s.exchange->lastCommand());
+            ++s.stats.commandCount;
+            if (s.stats.commands.size() > kKeptCommands)
+                s.stats.commands.erase(s.stats.commands.begin(), s.stats.commands.begin() + kKeptCommands / 2);
+            break;
+        case ReportExchange::Output::Data: break;
         }
         return true;
     }
@@ -109,7 +114,8 @@ SimHidBus::SimHidBus(std::shared_ptr<Instrument> instrument, SimHidOptions optio
     : state_(std::make_shared<State>()) {
     state_->instrument = std::move(instrument);
     state_->options = options;
-    state_->exchange = std::make_unique<ReportExchange>(*state_->instrument, std::max(0, options.inputReportLength - 1));
+    state_->exchange =
+        std::make_unique<ReportExchange>(*state_->instrument, std::max(0, options.inputReportLength - 1));
 }
 
 SimHidBus::~SimHidBus() = default;
@@ -134,7 +140,8 @@ std::vector<HidDeviceInfo> SimHidBus::enumerate() {
 std::unique_ptr<HidDevice> SimHidBus::open(const QString& path) {
     if (!state_->plugged) return nullptr;
     const auto listed = enumerate();
-    const bool known = std::any_of(listed.begin(), listed.end(), [&](const HidDeviceInfo& i) { return i.path == path; });
+    const bool known =
+        std::any_of(listed.begin(), listed.end(), [&](const HidDeviceInfo& i) { return i.path == path; });
     if (!known) return nullptr;
     ++state_->stats.opens;
     return std::make_unique<SimHidDevice>(state_, path == state_->path());

@@ -26,20 +26,20 @@ namespace rovozo::sim {
 struct SimHidOptions {
     std::uint16_t vendorId = 0x10C4;
     std::uint16_t productId = 0xE001;
-    int inputReportLength = 65;   // report id included
-    int outputReportLength = 65;  // report id included
+    int inputReportLength = 65;          // report id included
+    int outputReportLength = 65;         // report id included
     bool unpluggedReadTimesOut = false;  // unplugged reads return 0 instead of -1
 };
 
 // Counters for tests that check what the program sent.
 struct SimHidStats {
     int opens = 0;
-    int reportsWritten = 0;  // all output reports, 0x04 requests included
-    int nextRequests = 0;    // output reports asking for the next input report
-    int reportsRead = 0;     // input reports delivered
-    int timeouts = 0;        // reads that found nothing ready
-    QByteArrayList commands; // command texts received, in order (long runs keep the last 32768 or more)
-    long long commandCount = 0;  // all commands received
+    int reportsWritten = 0;                 // all output reports, 0x04 requests included
+    int nextRequests = 0;                   // output reports asking for the next input report
+    int reportsRead = 0;                    // input reports delivered
+    int timeouts = 0;                       // reads that found nothing ready
+    QByteArrayList commands;                // command texts received, in order (long runs keep the last 32768 or more)
+    long long commandCount = 0;             // all commands received
     std::vector<QByteArray> outputReports;  // every output report as written (last 256)
 };
 

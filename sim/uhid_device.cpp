@@ -67,7 +67,8 @@ bool UhidDevice::create(const UhidIdentity& identity, QString* error) {
     if (created_) return true;
     if (fd_ < 0) {
         fd_ = ::open("/dev/uhid", O_RDWR | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) return fail(QStringLiteral("cannot open /dev/uhid: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (fd_ < 0)
+            return fail(QStringLiteral("cannot open /dev/uhid: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     uhid_event ev{};
     ev.type = UHID_CREATE2;
@@ -83,7 +84,8 @@ bool UhidDevice::create(const UhidIdentity& identity, QString* error) {
     c.country = 0;
     std::memcpy(c.rd_data, identity.descriptor.constData(), static_cast<size_t>(identity.descriptor.size()));
     if (!write(&ev, sizeof ev))
-        return fail(QStringLiteral("the kernel refused the device: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(
+            QStringLiteral("the kernel refused the device: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     identity_ = identity;
     created_ = true;
     return true;
@@ -130,21 +132,21 @@ std::optional<UhidDevice::Event> UhidDevice::readEvent() {
     if (n <= 0) return std::nullopt;
     Event out;
     switch (ev.type) {
-        case UHID_START: out.kind = Event::Start; break;
-        case UHID_STOP: out.kind = Event::Stop; break;
-        case UHID_OPEN: out.kind = Event::Open; break;
-        case UHID_CLOSE: out.kind = Event::Close; break;
-        case UHID_OUTPUT:
-            if (ev.u.output.rtype == UHID_OUTPUT_REPORT) {
-                out.kind = Event::Output;
-                out.data = QByteArray(reinterpret_cast<const char*>(ev.u.output.data),
-                                      std::min<int>(ev.u.output.size, UHID_DATA_MAX));
-            }
-            break;
-        // The instrument has no feature reports and takes no set-report requests.
-        case UHID_GET_REPORT: refuse(UHID_GET_REPORT_REPLY, ev.u.get_report.id); break;
-        case UHID_SET_REPORT: refuse(UHID_SET_REPORT_REPLY, ev.u.set_report.id); break;
-        default: break;
+    case UHID_START: out.kind = Event::Start; break;
+    case UHID_STOP: out.kind = Event::Stop; break;
+    case UHID_OPEN: out.kind = Event::Open; break;
+    case UHID_CLOSE: out.kind = Event::Close; break;
+    case UHID_OUTPUT:
+        if (ev.u.output.rtype == UHID_OUTPUT_REPORT) {
+            out.kind = Event::Output;
+            out.data = QByteArray(reinterpret_cast<const char*>(ev.u.output.data),
+                                  std::min<int>(ev.u.output.size, UHID_DATA_MAX));
+        }
+        break;
+    // The instrument has no feature reports and takes no set-report requests.
+    case UHID_GET_REPORT: refuse(UHID_GET_REPORT_REPLY, ev.u.get_report.id); break;
+    case UHID_SET_REPORT: refuse(UHID_SET_REPORT_REPLY, ev.u.set_report.id); break;
+    default: break;
     }
     return out;
 }

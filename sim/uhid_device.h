@@ -13,12 +13,12 @@
 namespace rovozo::sim {
 
 struct UhidIdentity {
-    QString name;            // shown by the kernel and udev
-    QString phys;            // names this device among others (the sim looks up its hidraw node by it)
+    QString name;              // shown by the kernel and udev
+    QString phys;              // names this device among others (the sim looks up its hidraw node by it)
     std::uint16_t bus = 0x03;  // BUS_USB
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
-    QByteArray descriptor;   // the report descriptor
+    QByteArray descriptor;  // the report descriptor
 };
 
 // The instrument's descriptor: vendor page, one 64-byte input and one 64-byte output

@@ -45,7 +45,9 @@ bool UhidServer::plug(QString* error) {
         ::poll(&p, 1, 10);
     }
     device_.destroy();
-    if (error) *error = QStringLiteral("no hidraw node appeared for the device (are the hid-generic and hidraw drivers there?)");
+    if (error)
+        *error =
+            QStringLiteral("no hidraw node appeared for the device (are the hid-generic and hidraw drivers there?)");
     return false;
 }
 

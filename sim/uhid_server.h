@@ -50,7 +50,7 @@ private:
     ReportExchange exchange_;
     QSocketNotifier* notifier_ = nullptr;
     QString hidraw_;
-    int answer_ = 0;  // counts answers, so a late one that was overtaken stays unsent
+    int answer_ = 0;        // counts answers, so a late one that was overtaken stays unsent
     bool holding_ = false;  // a late answer waits for its delay
     int opens_ = 0;
 };

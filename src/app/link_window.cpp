@@ -25,7 +25,8 @@ void LinkWindow::portFound(const QString& device) { showPort(device); }
 void LinkWindow::showPort(const QString& device) {
     StatusBar& bar = form_.StatusBar1;
     bar.setPanel(2, QStringLiteral("COM") + link_.ComPort + QChar(':') + link_.BaudRate);
-    bar.setPanelToolTip(2, device.isEmpty() ? QStringLiteral("No serial device for port %1").arg(link_.ComPort) : device);
+    bar.setPanelToolTip(2,
+                        device.isEmpty() ? QStringLiteral("No serial device for port %1").arg(link_.ComPort) : device);
 }
 
 void LinkWindow::setPanelsEnabled(bool enabled) {

@@ -37,8 +37,7 @@ void MainWindowLogic::SSTab1_Click(int) {
         if (ch_.AckSeen) sampling_.runSampling();
         // No selection is taken as the first function rather than sending "-1".
         const int fun = std::max(0, f.cmbFun.listIndex());
-        channel_.sendCmd("DFN0" + QString::number(fun) +
-                              ";VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;DFN??;STS??");
+        channel_.sendCmd("DFN0" + QString::number(fun) + ";VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;DFN??;STS??");
     } else if (tab == 1) {
         int i = 0;
         while (i < static_cast<int>(f.optFun.size()) && !f.optFun[static_cast<size_t>(i)].value()) ++i;

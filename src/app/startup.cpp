@@ -65,10 +65,19 @@ constexpr const auto& ProductIds = UsbLink::ProductIds;
 }  // namespace
 
 Startup::Startup(MainForm& form, ChannelState& ch, LinkSettings& link, CommandChannel& channel, SerialLink& serial,
-                 UsbLink& usb, LinkWindow& linkWindow, LabelTables& labels, Dialogs& dialogs,
-                 Terminator& terminator, Clock& clock)
-    : form_(form), ch_(ch), link_(link), channel_(channel), serial_(serial), usb_(usb), linkWindow_(linkWindow),
-      labels_(labels), dialogs_(dialogs), terminator_(terminator), clock_(clock) {
+                 UsbLink& usb, LinkWindow& linkWindow, LabelTables& labels, Dialogs& dialogs, Terminator& terminator,
+                 Clock& clock)
+    : form_(form),
+      ch_(ch),
+      link_(link),
+      channel_(channel),
+      serial_(serial),
+      usb_(usb),
+      linkWindow_(linkWindow),
+      labels_(labels),
+      dialogs_(dialogs),
+      terminator_(terminator),
+      clock_(clock) {
     form_.cmdBttn[0].onClick = [this] { cmdBttn_Click(0); };
     form_.cmdBttn[1].onClick = [this] { cmdBttn_Click(1); };
     form_.cmdClock.onClick = [this] { cmdClock_Click(); };
@@ -94,8 +103,10 @@ std::optional<long long> Startup::leadingNumber(const QString& text) {
         ++i;
     }
     if (digits == 0) return std::nullopt;
-    if (digits >= 18) value = negative ? -999999999999999999LL : 999999999999999999LL;
-    else if (negative) value = -value;
+    if (digits >= 18)
+        value = negative ? -999999999999999999LL : 999999999999999999LL;
+    else if (negative)
+        value = -value;
     return value;
 }
 
@@ -118,9 +129,8 @@ bool Startup::Form_Load() {
         if (writeIni()) values = readIni();
         if (!values) {
             // The folder refuses the file: run with what was found, and say so.
-            dialogs_.message(
-                QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
-                QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation, MsgButtons::Ok);
+            dialogs_.message(QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
+                             QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation, MsgButtons::Ok);
             IniValues v;
             v.caption = form_.frmMain.caption();
             v.modelId = link.ModelId;
@@ -136,8 +146,10 @@ bool Startup::Form_Load() {
 
     MainForm& f = form_;
     if (values->tabCount != 2) f.cmdClock.setVisible(false);
-    if (isSerial(link.ComPort)) showSerialLink();
-    else f.StatusBar1.setPanel(2, QStringLiteral("USB(HID)"));
+    if (isSerial(link.ComPort))
+        showSerialLink();
+    else
+        f.StatusBar1.setPanel(2, QStringLiteral("USB(HID)"));
 
     f.posT.setCaption(QStringLiteral("~T"));
     f.posDV[0].setCaption(QStringLiteral("CHA"));
@@ -273,8 +285,10 @@ void Startup::cmdBttn_Click(int index) {
         return;
     }
     if (index != 0) return;
-    if (linked()) unlink();
-    else link();
+    if (linked())
+        unlink();
+    else
+        link();
 }
 
 void Startup::link() {
@@ -298,10 +312,10 @@ bool Startup::linkSerial() {
     bool answered = !failed(channel_.sendCmd(QStringLiteral("DFN??")));
     bool searched = false;
     while (!answered) {
-        const MsgResult answer = dialogs_.message(
-            QStringLiteral("Please check the communication cable & connector.\n"
-                           "Re-search the ComPort and BaudRate with automatic?."),
-            QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
+        const MsgResult answer =
+            dialogs_.message(QStringLiteral("Please check the communication cable & connector.\n"
+                                            "Re-search the ComPort and BaudRate with automatic?."),
+                             QStringLiteral("Communication Error"), MsgIcon::Critical, MsgButtons::YesNo);
         if (answer != MsgResult::Yes) return false;
         // A failed search keeps the settings: ask again.
         if (serial_.findCom()) {
@@ -391,18 +405,17 @@ void Startup::exitProgram() {
 void Startup::Form_QueryUnload(std::optional<MsgResult> saveAsDefault) {
     const LinkSettings& link = link_;
     if (leadingNumber(link.ComPort).value_or(0) != 0) {
-        const MsgResult answer =
-            saveAsDefault ? *saveAsDefault
-                          : dialogs_.message(QStringLiteral("     Save as Default ?"), QStringLiteral("Exit"),
-                                                      MsgIcon::None, MsgButtons::YesNo);
+        const MsgResult answer = saveAsDefault
+                                     ? *saveAsDefault
+                                     : dialogs_.message(QStringLiteral("     Save as Default ?"),
+                                                        QStringLiteral("Exit"), MsgIcon::None, MsgButtons::YesNo);
         if (answer == MsgResult::Yes) {
             const bool saved = put(ComPortKey, link.ComPort, link.IniPath) &&
                                put(BaudRateKey, link.BaudRate, link.IniPath) &&
                                put(ComDeviceKey, link.ComDevice, link.IniPath);
             if (!saved)
                 dialogs_.message(QStringLiteral("The settings could not be saved in %1.").arg(link.IniPath),
-                                          QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation,
-                                          MsgButtons::Ok);
+                                 QStringLiteral("Settings Not Saved"), MsgIcon::Exclamation, MsgButtons::Ok);
         }
     }
     terminator_.endProgram(0);
@@ -413,8 +426,6 @@ void Startup::usbLost() {
     linkWindow_.usbLost();
 }
 
-void Startup::cmdClock_Click() {
-    channel_.transKcmd(clockCommand(clock_.now()));
-}
+void Startup::cmdClock_Click() { channel_.transKcmd(clockCommand(clock_.now())); }
 
 }  // namespace rovozo

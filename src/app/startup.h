@@ -103,9 +103,9 @@ private:
     Dialogs& dialogs_;
     Terminator& terminator_;
     Clock& clock_;
-    Repairs repairs_;           // keys the next successful link writes
-    bool iniHasDevice_ = false; // the file names the serial port's device
-    bool onSavedPort_ = true;   // ComPort and BaudRate are still the file's
+    Repairs repairs_;            // keys the next successful link writes
+    bool iniHasDevice_ = false;  // the file names the serial port's device
+    bool onSavedPort_ = true;    // ComPort and BaudRate are still the file's
 };
 
 }  // namespace rovozo

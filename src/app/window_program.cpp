@@ -57,8 +57,8 @@ WindowProgram::WindowProgram(const Services& services) : svc(services) {
 
     fileActions_ = std::make_unique<WindowFileActions>(*waveform, *trend);
     spreadsheet = std::make_unique<Spreadsheet>(form, *svc.dialogs);
-    files = std::make_unique<FileCommands>(form, ch, scope, link, *spreadsheet, *fileActions_, *svc.clock,
-                                           *svc.dialogs, svc.beeper);
+    files = std::make_unique<FileCommands>(form, ch, scope, link, *spreadsheet, *fileActions_, *svc.clock, *svc.dialogs,
+                                           svc.beeper);
     printing = std::make_unique<LogPrinter>(form, *fileActions_, *svc.dialogs, svc.printer);
     capture = std::make_unique<Capture>(form, svc.dialogs, svc.wait, svc.printer, svc.grabber);
 

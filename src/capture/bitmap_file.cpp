@@ -27,7 +27,8 @@ std::uint16_t u16(const QByteArray& b, qsizetype at) {
 
 std::optional<QString> bitmapDamage(const QByteArray& bytes) {
     const qint64 size = bytes.size();
-    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M') return QStringLiteral("The file is not a bitmap (BMP) picture.");
+    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M')
+        return QStringLiteral("The file is not a bitmap (BMP) picture.");
     if (size < FileHeaderBytes + 4) return QStringLiteral("The bitmap file is cut short in its header.");
     const std::uint32_t pixelsAt = u32(bytes, 10);
     const std::uint32_t infoSize = u32(bytes, 14);
@@ -51,7 +52,8 @@ std::optional<QString> bitmapDamage(const QByteArray& bytes) {
         imageBytes = u32(bytes, 34);
     }
     if (height < 0) height = -height;  // rows stored top-down
-    if (width <= 0 || height <= 0) return QStringLiteral("The bitmap has no picture (%1 x %2 pixels).").arg(width).arg(height);
+    if (width <= 0 || height <= 0)
+        return QStringLiteral("The bitmap has no picture (%1 x %2 pixels).").arg(width).arg(height);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return QStringLiteral("The bitmap has %1 bits per pixel, which no bitmap has.").arg(bits);
     if (pixelsAt < FileHeaderBytes + infoSize || pixelsAt > size)
@@ -69,7 +71,8 @@ std::optional<QString> bitmapDamage(const QByteArray& bytes) {
     const qint64 present = size - pixelsAt;
     if (present < needed)
         return QStringLiteral("The bitmap file is cut short: it holds %1 of the %2 bytes of its picture.")
-            .arg(present).arg(needed);
+            .arg(present)
+            .arg(needed);
     return std::nullopt;
 }
 

@@ -40,8 +40,7 @@ void Capture::waitWhileProcessingEvents(int milliseconds) {
 
 void Capture::say(const QString& text, const QString& title, bool information) {
     if (dialogs_)
-        dialogs_->message(text, title, information ? MsgIcon::Information : MsgIcon::Exclamation,
-                                  MsgButtons::Ok);
+        dialogs_->message(text, title, information ? MsgIcon::Information : MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 CaptureWindow& Capture::frmCapture() {

@@ -58,7 +58,9 @@ public:
     std::function<void()> onUnload;
 
 private:
-    void notify() { if (observer) observer(); }
+    void notify() {
+        if (observer) observer();
+    }
     QImage picture_;
     int shows_ = 0;
 };

@@ -10,18 +10,20 @@
 #include <functional>
 #include <map>
 
-namespace rovozo::sim { class SimHidBus; }
+namespace rovozo::sim {
+class SimHidBus;
+}
 
 namespace rovozo::cli {
 
 // Exit codes a script can rely on.
 enum Exit : int {
     Ok = 0,
-    Failed = 1,        // the instrument refused or stopped answering
-    Usage = 2,         // bad command line
-    NotFound = 3,      // no instrument on the chosen link
-    LinkLost = 4,      // the link failed during the run (data read so far is kept)
-    FileError = 5,     // an output file could not be written
+    Failed = 1,     // the instrument refused or stopped answering
+    Usage = 2,      // bad command line
+    NotFound = 3,   // no instrument on the chosen link
+    LinkLost = 4,   // the link failed during the run (data read so far is kept)
+    FileError = 5,  // an output file could not be written
     // A run cut short by SIGINT or SIGTERM ends with 128 + the signal's number, after
     // writing what arrived (meter --continuous ends that way with Ok).
     Interrupted = 128,
@@ -31,15 +33,15 @@ struct Options {
     enum class Link { Simulate, Usb, Serial } link = Link::Usb;
     QString serialDevice;
     QString baud = QStringLiteral("9600");
-    int productId = -1;  // -1: try 0xE001..0xE004
+    int productId = -1;                  // -1: try 0xE001..0xE004
     std::map<int, QString> portDevices;  // --port N=DEVICE, for scan
     QString command;
     int count = -1;
     double duration = -1;
     bool continuous = false;
     double interval = 0.5;
-    QString out;          // "-" is standard output
-    QString format;       // csv, wfm, txt, xls or trd; empty: from the extension of `out`
+    QString out;             // "-" is standard output
+    QString format;          // csv, wfm, txt, xls or trd; empty: from the extension of `out`
     int simRecords = 17000;  // logger memory of the virtual instrument
     double timeout = 0;      // trend: give up after this many seconds (0 = never)
     bool debug = false;      // every frame on standard error

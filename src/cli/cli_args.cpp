@@ -41,8 +41,8 @@ bool number(const QString& text, double* value) {
 }
 
 // Long options that take a value; the rest are flags.
-const QStringList kWithValue = {"--serial", "--baud", "--product-id", "--sim-records", "--port", "--loglevel",
-                                "--count", "--duration", "--interval", "--timeout", "--out", "--format"};
+const QStringList kWithValue = {"--serial", "--baud",     "--product-id", "--sim-records", "--port", "--loglevel",
+                                "--count",  "--duration", "--interval",   "--timeout",     "--out",  "--format"};
 
 }  // namespace
 
@@ -169,8 +169,14 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
             opt.command = a;
             continue;
         }
-        if (a == "--") { optionsEnded = true; continue; }
-        if (a == "--help" || a == "-h") { help = true; continue; }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h") {
+            help = true;
+            continue;
+        }
         if (a == "--version" || a == "-V") {
             printText(out, QStringLiteral("rovozo-cli %1\n").arg(QStringLiteral(ROVOZO_VERSION)));
             return o;
@@ -181,8 +187,14 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
             opt.link = l;
             return true;
         };
-        if (a == "--simulate") { if (!setLink(Options::Link::Simulate)) return usage("choose one link"); continue; }
-        if (a == "--usb") { if (!setLink(Options::Link::Usb)) return usage("choose one link"); continue; }
+        if (a == "--simulate") {
+            if (!setLink(Options::Link::Simulate)) return usage("choose one link");
+            continue;
+        }
+        if (a == "--usb") {
+            if (!setLink(Options::Link::Usb)) return usage("choose one link");
+            continue;
+        }
         if (a == "--serial") {
             if (!setLink(Options::Link::Serial)) return usage("choose one link");
             if (!next(&opt.serialDevice) || opt.serialDevice.isEmpty()) return usage("--serial needs a DEVICE");
@@ -212,7 +224,10 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
                 return usage("--sim-records takes 0 to 17000");
             continue;
         }
-        if (a == "--debug") { opt.debug = true; continue; }
+        if (a == "--debug") {
+            opt.debug = true;
+            continue;
+        }
         if (a == "--loglevel") {
             int level = 0;
             if (!next(&v) || (level = v.toInt(&ok), !ok) || level < 0 || level > 5)
@@ -221,7 +236,8 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
             continue;
         }
         if (a == "--count") {
-            if (!next(&v) || (opt.count = v.toInt(&ok), !ok) || opt.count < 1) return usage("--count takes a number from 1");
+            if (!next(&v) || (opt.count = v.toInt(&ok), !ok) || opt.count < 1)
+                return usage("--count takes a number from 1");
             commandOptions << a;
             continue;
         }
@@ -232,7 +248,11 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
             commandOptions << a;
             continue;
         }
-        if (a == "--continuous") { opt.continuous = true; commandOptions << a; continue; }
+        if (a == "--continuous") {
+            opt.continuous = true;
+            commandOptions << a;
+            continue;
+        }
         if (a == "--out") {
             if (!next(&opt.out) || opt.out.isEmpty()) return usage("--out needs a FILE (- for standard output)");
             commandOptions << a;

@@ -46,8 +46,7 @@ int pendingSignal() { return g_signal; }
 void clearInterrupt() {
     g_signal = 0;
     char drain[64];
-    while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {
-    }
+    while (g_wake[0] >= 0 && ::read(g_wake[0], drain, sizeof drain) > 0) {}
 }
 
 void pauseInterruptibly(int ms) {

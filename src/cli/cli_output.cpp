@@ -57,7 +57,8 @@ bool Output::finish() {
     file_.close();
     // rename() replaces the target in one step: no moment without a whole file.
     if (std::rename(QFile::encodeName(partPath()).constData(), QFile::encodeName(path_).constData()) != 0) {
-        why_ = QStringLiteral("cannot rename %1 to %2: %3").arg(partPath(), path_, QString::fromLocal8Bit(std::strerror(errno)));
+        why_ = QStringLiteral("cannot rename %1 to %2: %3")
+                   .arg(partPath(), path_, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;

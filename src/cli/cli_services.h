@@ -30,7 +30,8 @@ public:
         t.replace(QLatin1String("\r\n"), QLatin1String(" "));
         last = t.trimmed();
         if (quiet) return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
-        const QByteArray line = ("rovozo-cli: " + (title.isEmpty() ? QString() : title + ": ") + t.trimmed() + '\n').toLocal8Bit();
+        const QByteArray line =
+            ("rovozo-cli: " + (title.isEmpty() ? QString() : title + ": ") + t.trimmed() + '\n').toLocal8Bit();
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), err_);
         std::fflush(err_);
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;

@@ -106,9 +106,7 @@ bool hasToken(const QStringList& tokens, QLatin1String key, int length) {
 protocol::LoggerBlock loggerBlock(const ChannelState& ch) { return protocol::parseLoggerBlock(frameOf(ch)); }
 
 // A logger block holds whole 24-character records; one that lost bytes does not.
-bool wholeLoggerBlock(const ChannelState& ch) {
-    return frameKey(ch) == QLatin1String("lgd") && loggerBlock(ch).whole;
-}
+bool wholeLoggerBlock(const ChannelState& ch) { return frameKey(ch) == QLatin1String("lgd") && loggerBlock(ch).whole; }
 
 std::optional<long long> recordNumber(const QString& text) {
     bool ok = false;
@@ -255,22 +253,20 @@ private:
         switch (a) {
         case Answer::Lost:
             say(QStringLiteral("link lost%1: %2")
-                    .arg(after, usb() ? (dialogs_.last.isEmpty() ? QStringLiteral("the USB device went away") : dialogs_.last)
-                                      : QStringLiteral("the serial port %1 closed").arg(serialDevice())));
+                    .arg(after,
+                         usb() ? (dialogs_.last.isEmpty() ? QStringLiteral("the USB device went away") : dialogs_.last)
+                               : QStringLiteral("the serial port %1 closed").arg(serialDevice())));
             return LinkLost;
         case Answer::Missing:
             say(QStringLiteral("the instrument stopped answering%1: no answer to %2 within %3 ms, asked twice")
                     .arg(after, cmd)
                     .arg(answerWaitMs()));
             return Failed;
-        case Answer::Refused:
-            say(QStringLiteral("the instrument refused %1%2").arg(cmd, after));
-            return Failed;
+        case Answer::Refused: say(QStringLiteral("the instrument refused %1%2").arg(cmd, after)); return Failed;
         case Answer::Damaged:
             say(QStringLiteral("unexpected answer to %1%2, asked twice").arg(cmd, after));
             return Failed;
-        case Answer::Frame:
-            break;
+        case Answer::Frame: break;
         }
         return Ok;
     }
@@ -298,7 +294,10 @@ private:
                 if (opt_.productId >= 0 && id != opt_.productId) continue;
                 ctx_->link.ProductId = static_cast<std::int16_t>(id);
                 ctx_->usb->CloseHid();
-                if (ctx_->usb->OpenHid()) { found = true; break; }
+                if (ctx_->usb->OpenHid()) {
+                    found = true;
+                    break;
+                }
             }
             if (!found) {
                 say(QStringLiteral("no instrument found on USB (vendor 10C4, products E001-E004); "
@@ -309,9 +308,10 @@ private:
         const Answer a = identify();
         if (a == Answer::Lost) return ended(a, QStringLiteral("SID??;SIM??"));
         if (a != Answer::Frame) {
-            say(a == Answer::Missing
-                    ? QStringLiteral("no instrument answered on %1 (asked twice, %2 ms each)").arg(linkName()).arg(answerWaitMs())
-                    : QStringLiteral("the instrument did not identify itself"));
+            say(a == Answer::Missing ? QStringLiteral("no instrument answered on %1 (asked twice, %2 ms each)")
+                                           .arg(linkName())
+                                           .arg(answerWaitMs())
+                                     : QStringLiteral("the instrument did not identify itself"));
             return NotFound;
         }
         ctx_->ch.RxUpdate = true;
@@ -325,11 +325,13 @@ private:
         const QFileInfo info(device);
         if (!info.exists())
             return QStringLiteral("cannot open %1: no such device (is the adapter plugged in? "
-                                  "--serial takes a path such as /dev/ttyUSB0)").arg(device);
+                                  "--serial takes a path such as /dev/ttyUSB0)")
+                .arg(device);
         if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
             const QString group = info.group().isEmpty() ? QStringLiteral("dialout") : info.group();
             return QStringLiteral("cannot open %1: permission denied; serial devices belong to the group %2: "
-                                  "sudo adduser $USER %2, then log in again").arg(device, group);
+                                  "sudo adduser $USER %2, then log in again")
+                .arg(device, group);
         }
         const QString why = qtSerial_.lastError();
         return QStringLiteral("cannot open %1 at %2 baud%3")
@@ -372,7 +374,8 @@ private:
         say(QStringLiteral("%1 skipped: damaged answer to %2, asked twice").arg(what, cmd));
     }
     void summary(int skippedCount, int total, const QString& things) {
-        if (skippedCount > 0) say(QStringLiteral("%1 of %2 %3 skipped (damaged answers)").arg(skippedCount).arg(total).arg(things));
+        if (skippedCount > 0)
+            say(QStringLiteral("%1 of %2 %3 skipped (damaged answers)").arg(skippedCount).arg(total).arg(things));
     }
 
     // ---- meter
@@ -381,7 +384,8 @@ private:
     // reading is a number or an overload.
     bool wholeReading(const ChannelState& ch) const {
         const QStringList tokens = tokensOf(ch);
-        if (tokens.isEmpty() || !tokens.first().startsWith(QLatin1String("drm")) || tokens.first().size() < 14) return false;
+        if (tokens.isEmpty() || !tokens.first().startsWith(QLatin1String("drm")) || tokens.first().size() < 14)
+            return false;
         const reading::Value v = reading::parse(ctx_->form.dmmMrdg.caption());
         return (v.number || v.overload) && v.unit.isEmpty();
     }
@@ -491,7 +495,8 @@ private:
                 QString path = opt_.out;
                 if (count > 1) {
                     const QFileInfo fi(opt_.out);
-                    path = fi.path() + '/' + fi.completeBaseName() + QStringLiteral("_%1.wfm").arg(r + 1, 3, 10, QLatin1Char('0'));
+                    path = fi.path() + '/' + fi.completeBaseName() +
+                           QStringLiteral("_%1.wfm").arg(r + 1, 3, 10, QLatin1Char('0'));
                 }
                 if (!wfm::writeFile(path, rec)) {
                     say(path + ": cannot write the file");
@@ -592,12 +597,15 @@ private:
             // numbers do not tell, a damaged block counts the records it held. The end
             // record's number need not follow on.
             auto numberAt = [&](int row) {
-                return grid.textMatrix(row, 1).trimmed() == protocol::LoggerEndMarker ? std::nullopt
-                                                                                        : recordNumber(grid.textMatrix(row, 0));
+                return grid.textMatrix(row, 1).trimmed() == protocol::LoggerEndMarker
+                           ? std::nullopt
+                           : recordNumber(grid.textMatrix(row, 0));
             };
             const auto first = numberAt(before);
-            if (lastNumber && first && *first > *lastNumber) missing += *first - *lastNumber - 1;
-            else missing += estimate;
+            if (lastNumber && first && *first > *lastNumber)
+                missing += *first - *lastNumber - 1;
+            else
+                missing += estimate;
             estimate = 0;
             for (int r = after - 1; r >= before; --r) {
                 if (const auto n = numberAt(r)) {
@@ -710,7 +718,8 @@ private:
             // A poll whose answer did not come is the one asking again; two in a row end the run.
             failedTicks = poll == Answer::Missing ? failedTicks + 1 : 0;
             if (failedTicks >= 2) {
-                say(QStringLiteral("the instrument stopped answering after %1 points: no answer within %2 ms, asked twice")
+                say(QStringLiteral(
+                        "the instrument stopped answering after %1 points: no answer within %2 ms, asked twice")
                         .arg(points())
                         .arg(answerWaitMs()));
                 rc = Failed;
@@ -743,8 +752,9 @@ private:
 
         const int received = points();
         if (received == 0) {
-            say(opt_.out == QLatin1String("-") ? QStringLiteral("no trend points arrived")
-                                                : QStringLiteral("no trend points arrived; %1 was not written").arg(opt_.out));
+            say(opt_.out == QLatin1String("-")
+                    ? QStringLiteral("no trend points arrived")
+                    : QStringLiteral("no trend points arrived; %1 was not written").arg(opt_.out));
             return rc;
         }
         QByteArray data;
@@ -765,7 +775,10 @@ private:
             say(why);
             return FileError;
         }
-        if (received < TrendPlot::Points) say(QStringLiteral("%1 of %2 trend points missing").arg(TrendPlot::Points - received).arg(TrendPlot::Points));
+        if (received < TrendPlot::Points)
+            say(QStringLiteral("%1 of %2 trend points missing")
+                    .arg(TrendPlot::Points - received)
+                    .arg(TrendPlot::Points));
         if (!ending.isEmpty()) say(QStringLiteral("%1: %2 points written").arg(ending).arg(received));
         return rc;
     }

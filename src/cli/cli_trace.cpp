@@ -63,8 +63,10 @@ QString FrameLog::printable(const QByteArray& bytes) {
     s.reserve(bytes.size());
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && u != '[') s += QLatin1Char(c);
-        else s += QLatin1Char('[') + protocol::hexDigits(u, 2) + QLatin1Char(']');
+        if (u >= 0x20 && u < 0x7F && u != '[')
+            s += QLatin1Char(c);
+        else
+            s += QLatin1Char('[') + protocol::hexDigits(u, 2) + QLatin1Char(']');
     }
     return s;
 }

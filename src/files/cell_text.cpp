@@ -10,8 +10,7 @@ namespace rovozo::celltext {
 namespace {
 
 const QRegularExpression& timePattern() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?(?:\s*([AaPp])[Mm])?$)"));
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?(?:\s*([AaPp])[Mm])?$)"));
     return re;
 }
 

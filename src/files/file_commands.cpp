@@ -33,9 +33,7 @@ constexpr int kPathFileAccess = 75;
 constexpr int kDiskFull = 61;
 constexpr int kOutOfRange = 9;
 
-QString cell(const Grid& g, int r, int c) {
-    return r < g.rows() && c < g.cols() ? g.textMatrix(r, c) : QString();
-}
+QString cell(const Grid& g, int r, int c) { return r < g.rows() && c < g.cols() ? g.textMatrix(r, c) : QString(); }
 
 // A file to load must be an ordinary file: a folder, a pipe or a device of that name
 // would fail later or, worse, make the read wait or never end.
@@ -51,17 +49,22 @@ std::optional<FileError> notLoadable(const QString& path) {
 FileCommands::FileCommands(MainForm& form, ChannelState& ch, ScopeState& scope, const LinkSettings& link,
                            Spreadsheet& spreadsheet, FileActions& actions, Clock& clock, Dialogs& dialogs,
                            Beeper* beeper)
-    : form_(form), ch_(ch), scope_(scope), link_(link), spreadsheet_(spreadsheet), actions_(actions), clock_(clock),
-      dialogs_(dialogs), beeper_(beeper) {
+    : form_(form),
+      ch_(ch),
+      scope_(scope),
+      link_(link),
+      spreadsheet_(spreadsheet),
+      actions_(actions),
+      clock_(clock),
+      dialogs_(dialogs),
+      beeper_(beeper) {
     for (int i = 0; i < 2; ++i) {
         form_.cmdSave[i].onClick = [this, i] { cmdSave_Click(i); };
         form_.cmdLoad[i].onClick = [this, i] { cmdLoad_Click(i); };
     }
 }
 
-QString FileCommands::stamp() const {
-    return clock_.now().toString(QStringLiteral("yyMMdd_HHmmss"));
-}
+QString FileCommands::stamp() const { return clock_.now().toString(QStringLiteral("yyMMdd_HHmmss")); }
 
 QString FileCommands::baseName(const QString& chosenPath) {
     qsizetype cut = std::max(chosenPath.lastIndexOf(QLatin1Char('/')), chosenPath.lastIndexOf(QLatin1Char('\\')));
@@ -88,15 +91,18 @@ void FileCommands::fail(const FileError& e) { inform(errorMessage(e)); }
 bool FileCommands::refusedName(const QString& name, const QString& extension) {
     if (isPlainFileName(name + extension)) return false;
     fail({kBadFileName, QStringLiteral("Bad file name: \"%1\" must name a file in the program folder, without "
-                                       "\"/\" or \"\\\".").arg(name)});
+                                       "\"/\" or \"\\\".")
+                            .arg(name)});
     return true;
 }
 
 // ---- Save ----
 
 void FileCommands::cmdSave_Click(int index) {
-    if (index == 0) saveScope();
-    else if (index == 1) saveLogger();
+    if (index == 0)
+        saveScope();
+    else if (index == 1)
+        saveLogger();
 }
 
 void FileCommands::saveScope() {
@@ -117,8 +123,9 @@ void FileCommands::saveRequestedWaveform(const protocol::WaveformRecord& record)
 }
 
 QByteArray FileCommands::logTextLine(const Grid& g, int r) {
-    return codepage::encode(cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) + QLatin1Char('\t') +
-                            cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) + QStringLiteral("\r\n"));
+    return codepage::encode(cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) +
+                            QLatin1Char('\t') + cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) +
+                            QStringLiteral("\r\n"));
 }
 
 QByteArray FileCommands::logText() const {
@@ -141,8 +148,8 @@ void FileCommands::saveLogger() {
         // The workbook; its export shows its own messages.
         if (refusedName(box.text(), QStringLiteral(".xls"))) return;
         QString path = pathFor(box.text(), QStringLiteral(".xls"));
-        spreadsheet_.Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1,
-                                         f.grdLog.cols() - 1, false);
+        spreadsheet_.Save_ExcelFile(f, QStringLiteral("grdLog"), path, 1, 0, f.grdLog.rows() - 1, f.grdLog.cols() - 1,
+                                    false);
         f.StatusBar1.setPanel(1, path);
         return;
     }
@@ -171,22 +178,30 @@ void FileCommands::cmdLoad_Click(int index) {
     auto& f = form_;
     QString filter, ext;
     if (f.panScon.visible()) {
-        filter = QStringLiteral("Scope Data File(*.wfm)|*.wfm"); ext = QStringLiteral("wfm");
+        filter = QStringLiteral("Scope Data File(*.wfm)|*.wfm");
+        ext = QStringLiteral("wfm");
     } else if (f.panTrd.visible()) {
-        filter = QStringLiteral("Trend Data File(*.trd)|*.trd"); ext = QStringLiteral("trd");
+        filter = QStringLiteral("Trend Data File(*.trd)|*.trd");
+        ext = QStringLiteral("trd");
     } else if (f.optFmt[0].value()) {
-        filter = QStringLiteral("Logger Data Text File(*.txt)|*.txt"); ext = QStringLiteral("txt");
+        filter = QStringLiteral("Logger Data Text File(*.txt)|*.txt");
+        ext = QStringLiteral("txt");
     } else {
-        filter = QStringLiteral("Logger Data Excel File(*.xls)|*.xls"); ext = QStringLiteral("xls");
+        filter = QStringLiteral("Logger Data Excel File(*.xls)|*.xls");
+        ext = QStringLiteral("xls");
     }
     auto chosen = dialogs_.openFile(filter, ext);
     if (!chosen) return;  // Cancel changes nothing
     QString base = baseName(*chosen);
     f.txtFn[index].setText(base);
-    if (index == 0) loadScope(base);
-    else if (f.panTrd.visible()) loadTrend(base);
-    else if (f.optFmt[0].value()) loadText(base);
-    else loadWorkbook(base);
+    if (index == 0)
+        loadScope(base);
+    else if (f.panTrd.visible())
+        loadTrend(base);
+    else if (f.optFmt[0].value())
+        loadText(base);
+    else
+        loadWorkbook(base);
 }
 
 void FileCommands::loadScope(const QString& base) {
@@ -231,7 +246,8 @@ void FileCommands::loadText(const QString& base) {
     }
     if (QFileInfo(path).size() > MaxTextFileBytes) {
         fail({kTypeMismatch, QStringLiteral("%1 is too large for a log (more than %2 MiB).")
-                                 .arg(path).arg(MaxTextFileBytes / (1024 * 1024))});
+                                 .arg(path)
+                                 .arg(MaxTextFileBytes / (1024 * 1024))});
         return;
     }
     QFile file(path);
@@ -248,10 +264,14 @@ void FileCommands::loadText(const QString& base) {
         const auto lineNo = static_cast<qsizetype>(rows.size()) + 1;
         if (fields.size() < 4)
             return FileError{kInputPastEnd, QStringLiteral("Line %1 of %2 has fewer than four TAB-separated fields; "
-                                                           "nothing was loaded.").arg(lineNo).arg(path)};
+                                                           "nothing was loaded.")
+                                                .arg(lineNo)
+                                                .arg(path)};
         if (rows.size() >= MaxLoadedRows)
             return FileError{kOutOfRange, QStringLiteral("%1 has more lines than the log grid holds (%2); nothing "
-                                                           "was loaded.").arg(path).arg(MaxLoadedRows)};
+                                                         "was loaded.")
+                                              .arg(path)
+                                              .arg(MaxLoadedRows)};
         rows.push_back({fields[0], fields[1], fields[2], fields[3]});
         return std::nullopt;
     };
@@ -272,13 +292,17 @@ void FileCommands::loadText(const QString& base) {
             }
             if (ch == '\r' || ch == '\n') {
                 pendingCr = ch == '\r';
-                if (auto e = takeLine()) { fail(*e); return; }
+                if (auto e = takeLine()) {
+                    fail(*e);
+                    return;
+                }
                 continue;
             }
             if (ch == '\0') {
                 // A text log never holds NUL: the file is binary or not in an 8-bit code page.
-                fail({kTypeMismatch, QStringLiteral("Line %1 of %2 holds a NUL byte: not a text log.")
-                                         .arg(rows.size() + 1).arg(path)});
+                fail(
+                    {kTypeMismatch,
+                     QStringLiteral("Line %1 of %2 holds a NUL byte: not a text log.").arg(rows.size() + 1).arg(path)});
                 return;
             }
             if (line.size() >= MaxTextLine) {
@@ -289,7 +313,10 @@ void FileCommands::loadText(const QString& base) {
         }
     }
     if (!line.isEmpty())
-        if (auto e = takeLine()) { fail(*e); return; }
+        if (auto e = takeLine()) {
+            fail(*e);
+            return;
+        }
     file.close();
 
     Grid& g = form_.grdLog;
@@ -307,7 +334,7 @@ void FileCommands::loadWorkbook(const QString& base) {
     // The import clears the grid only once the workbook has been read; it reports a
     // missing or damaged file itself.
     if (spreadsheet_.Load_ExcelFile(pathFor(base, QStringLiteral(".xls")), form_.grdLog, 1, 4,
-                                         Spreadsheet::ClearFirst::Yes))
+                                    Spreadsheet::ClearFirst::Yes))
         beep(beeper_);
 }
 

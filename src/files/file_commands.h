@@ -6,7 +6,9 @@
 
 namespace rovozo {
 
-namespace protocol { class WaveformRecord; }
+namespace protocol {
+class WaveformRecord;
+}
 
 class Beeper;
 class Clock;

@@ -44,18 +44,15 @@ QString importText(const xls::CellValue& v, int role) {
         if (role == 1) return celltext::asTimeOfDay(v.text);
         return v.text;
     case K::Time:
-    case K::DateTime:
-        return role == 1 ? celltext::asTimeOfDay(v.text) : v.text;
-    case K::Date:
-        return role == 1 ? QStringLiteral("00:00:00") : v.text;
+    case K::DateTime: return role == 1 ? celltext::asTimeOfDay(v.text) : v.text;
+    case K::Date: return role == 1 ? QStringLiteral("00:00:00") : v.text;
     }
     return {};
 }
 
 }  // namespace
 
-Spreadsheet::Spreadsheet(MainForm& form, Dialogs& dialogs)
-    : form_(form), dialogs_(dialogs) {}
+Spreadsheet::Spreadsheet(MainForm& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
 
 void Spreadsheet::message(const QString& text, const QString& title, int icon) {
     dialogs_.message(text, title, static_cast<MsgIcon>(icon), MsgButtons::Ok);
@@ -101,10 +98,11 @@ bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const
         return failure(9, QStringLiteral("The rows or columns to export lie outside the grid."));
     if (lastRow - firstRow + 2 > xls::MaxRows || lastCol - firstCol + 1 > xls::MaxCols)
         return failure(9, QStringLiteral("The grid has more rows or columns than a workbook holds (%1 rows, %2 "
-                                         "columns).").arg(xls::MaxRows).arg(xls::MaxCols));
+                                         "columns).")
+                              .arg(xls::MaxRows)
+                              .arg(xls::MaxCols));
     QString name = QFileInfo(path).fileName();
-    if (path.contains(QChar(0)) || name.isEmpty())
-        return failure(52, QStringLiteral("Bad file name: ") + path);
+    if (path.contains(QChar(0)) || name.isEmpty()) return failure(52, QStringLiteral("Bad file name: ") + path);
     QByteArray bytes;
     try {
         xls::Workbook wb;
@@ -124,8 +122,8 @@ bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const
     return true;
 }
 
-bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int intStartExcelCol,
-                                 int intEndExcelCol, ClearFirst clearFirst) {
+bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int intStartExcelCol, int intEndExcelCol,
+                                 ClearFirst clearFirst) {
     QFileInfo info(strFileName);
     if (!info.exists() || !info.isFile()) {
         message(strFileName + QStringLiteral("\r\n 파일이 존재하지 않습니다."), QStringLiteral("파일 찾기"),
@@ -153,7 +151,8 @@ bool Spreadsheet::Load_ExcelFile(const QString& strFileName, Grid& grdList, int 
     while (columnA(rowsToImport + 1).kind != xls::CellValue::Kind::Empty) {
         if (++rowsToImport > FileCommands::MaxLoadedRows)
             return fail(QStringLiteral("%1 has more rows than the log grid holds (%2); nothing was loaded.")
-                            .arg(strFileName).arg(FileCommands::MaxLoadedRows));
+                            .arg(strFileName)
+                            .arg(FileCommands::MaxLoadedRows));
     }
 
     if (clearFirst == ClearFirst::Yes) grdList.clear();

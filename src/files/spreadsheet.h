@@ -18,7 +18,9 @@ struct MainForm;
 class Grid;
 struct MainForm;
 
-namespace xls { class Workbook; }
+namespace xls {
+class Workbook;
+}
 
 class Spreadsheet {
 public:
@@ -27,8 +29,8 @@ public:
     // Exports grid `gridName` of `owner` to a new workbook at `path`. Never replaces an
     // existing file. `openAfterSaving` hands the file to the desktop's spreadsheet
     // program. Shows its own messages; returns whether the workbook was written.
-    bool Save_ExcelFile(MainForm& owner, const QString& gridName, const QString& path, int firstRow,
-                        int firstCol, int lastRow, int lastCol, bool openAfterSaving);
+    bool Save_ExcelFile(MainForm& owner, const QString& gridName, const QString& path, int firstRow, int firstCol,
+                        int lastRow, int lastCol, bool openAfterSaving);
 
     enum class ClearFirst { No, Yes };
     // Imports sheet columns intStartExcelCol..intEndExcelCol (1 = A .. 26 = Z) into
@@ -42,8 +44,7 @@ public:
                         ClearFirst clearFirst = ClearFirst::No);
 
     // The workbook Save_ExcelFile writes, without touching the disk.
-    static void fillWorkbook(xls::Workbook& wb, const Grid& grid, int firstRow, int firstCol, int lastRow,
-                             int lastCol);
+    static void fillWorkbook(xls::Workbook& wb, const Grid& grid, int firstRow, int firstCol, int lastRow, int lastCol);
 
     // Largest workbook file the import reads; an export of a full grid is far smaller.
     static constexpr qint64 MaxWorkbookBytes = 128LL * 1024 * 1024;

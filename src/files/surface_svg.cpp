@@ -18,7 +18,11 @@ QString hex(Color c, Color systemFallback) {
 
 void addLine(QString& out, const PictureSurface::Line& l) {
     out += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%4\" stroke=\"%5\"")
-               .arg(l.x1).arg(l.y1).arg(l.x2).arg(l.y2).arg(hex(l.color, colors::White));
+               .arg(l.x1)
+               .arg(l.y1)
+               .arg(l.x2)
+               .arg(l.y2)
+               .arg(hex(l.color, colors::White));
     // Dots one pen wide with two pens of gap, as the screen's dotted pen.
     if (l.style == PictureSurface::Style::Dot)
         out += QStringLiteral(" stroke-dasharray=\"%1 %2\"").arg(PenTwips).arg(2 * PenTwips);
@@ -38,9 +42,12 @@ QString xmlText(const QString& text) {
             out += text[++i];
             continue;
         }
-        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
-                             (u >= 0xE000 && u <= 0xFFFD);
-        if (!allowed) { out += QChar(0xFFFD); continue; }
+        const bool allowed =
+            u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD);
+        if (!allowed) {
+            out += QChar(0xFFFD);
+            continue;
+        }
         switch (u) {
         case '<': out += QLatin1String("&lt;"); break;
         case '>': out += QLatin1String("&gt;"); break;
@@ -60,16 +67,22 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
     out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
                           "width=\"%1in\" height=\"%2in\" viewBox=\"0 0 %3 %4\">\n")
-               .arg(width / 1440.0, 0, 'g', 6).arg(height / 1440.0, 0, 'g', 6).arg(width).arg(height);
+               .arg(width / 1440.0, 0, 'g', 6)
+               .arg(height / 1440.0, 0, 'g', 6)
+               .arg(width)
+               .arg(height);
     out += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"%3\"/>\n")
-               .arg(width).arg(height).arg(hex(s.backColor, colors::Black));
+               .arg(width)
+               .arg(height)
+               .arg(hex(s.backColor, colors::Black));
     out += QStringLiteral("<g fill=\"none\" stroke-width=\"%1\" stroke-linecap=\"butt\">\n").arg(PenTwips);
     for (const auto& l : s.fixedLines()) addLine(out, l);
     for (const auto& l : s.lines()) addLine(out, l);
     out += QStringLiteral("</g>\n");
     if (!labels.empty()) {
         // Blanks are kept: the instrument pads its texts to place them.
-        out += QStringLiteral("<g font-family=\"Arial, 'Liberation Sans', Helvetica, sans-serif\" xml:space=\"preserve\">\n");
+        out += QStringLiteral(
+            "<g font-family=\"Arial, 'Liberation Sans', Helvetica, sans-serif\" xml:space=\"preserve\">\n");
         for (const SvgLabel& t : labels) {
             if (t.text.isEmpty()) continue;
             const double size = t.fontSize * 20.0;  // points to twips
@@ -79,14 +92,21 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
                                               : t.top + static_cast<int>(size * 0.9 + 0.5);
             int x = t.left;
             const char* anchor = "start";
-            if (t.align == SvgLabel::Align::Right) { x = t.left + t.width; anchor = "end"; }
-            if (t.align == SvgLabel::Align::Center) { x = t.left + t.width / 2; anchor = "middle"; }
-            out += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" text-anchor=\"%5\"%6>%7</text>\n")
-                       .arg(x).arg(baseline).arg(size, 0, 'g', 6).arg(hex(t.color, colors::White),
-                                                                      QLatin1String(anchor),
-                                                                      t.bold ? QStringLiteral(" font-weight=\"bold\"")
-                                                                             : QString(),
-                                                                      xmlText(t.text));
+            if (t.align == SvgLabel::Align::Right) {
+                x = t.left + t.width;
+                anchor = "end";
+            }
+            if (t.align == SvgLabel::Align::Center) {
+                x = t.left + t.width / 2;
+                anchor = "middle";
+            }
+            out +=
+                QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" fill=\"%4\" text-anchor=\"%5\"%6>%7</text>\n")
+                    .arg(x)
+                    .arg(baseline)
+                    .arg(size, 0, 'g', 6)
+                    .arg(hex(t.color, colors::White), QLatin1String(anchor),
+                         t.bold ? QStringLiteral(" font-weight=\"bold\"") : QString(), xmlText(t.text));
         }
         out += QStringLiteral("</g>\n");
     }

@@ -16,11 +16,11 @@ class PictureSurface;
 
 struct SvgLabel {
     enum class Align { Left, Center, Right };
-    QString text;                 // as shown ("&&" already made "&")
-    int left = 0, top = 0;        // twips, the label's box on the surface; the text is
-    int width = 0, height = 0;    // centred vertically in it, as a label draws it
-    Color color = 0xFFFFFF;       // plain colour; system colours are drawn white
-    double fontSize = 8.25;       // points
+    QString text;               // as shown ("&&" already made "&")
+    int left = 0, top = 0;      // twips, the label's box on the surface; the text is
+    int width = 0, height = 0;  // centred vertically in it, as a label draws it
+    Color color = 0xFFFFFF;     // plain colour; system colours are drawn white
+    double fontSize = 8.25;     // points
     bool bold = false;
     Align align = Align::Left;
 };

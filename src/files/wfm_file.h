@@ -25,8 +25,8 @@ bool writeFile(const QString& path, const std::uint8_t* record);
 
 struct ParseResult {
     bool ok = false;
-    Record bytes{};      // valid only when ok
-    QString error;       // what was wrong, for the user; empty when ok
+    Record bytes{};  // valid only when ok
+    QString error;   // what was wrong, for the user; empty when ok
 };
 
 // Strict reader: exactly 289 decimal numbers 0..255 separated by blanks, tabs and

@@ -122,16 +122,17 @@ private:
         const unsigned char* root = dir_.data();
         if (root[66] != 5) return std::nullopt;
         auto minis = sectorChain(le32(root + 116), le32(root + 120));
-        auto miniFatBytes =
-            sectorChain(le32(d_ + 0x3C), SIZE_MAX);
+        auto miniFatBytes = sectorChain(le32(d_ + 0x3C), SIZE_MAX);
         if (!minis || !miniFatBytes) return std::nullopt;
         std::vector<std::uint32_t> miniFat;
-        for (std::size_t i = 0; i + 4 <= miniFatBytes->size(); i += 4) miniFat.push_back(le32(miniFatBytes->data() + i));
+        for (std::size_t i = 0; i + 4 <= miniFatBytes->size(); i += 4)
+            miniFat.push_back(le32(miniFatBytes->data() + i));
         const std::vector<unsigned char>& m = *minis;
-        return chain(start, size, miniFat, miniBytes_, m.size() / miniBytes_, [&](std::uint32_t s) -> const unsigned char* {
-            const std::size_t at = std::size_t(s) * miniBytes_;
-            return at + miniBytes_ <= m.size() ? m.data() + at : nullptr;
-        });
+        return chain(start, size, miniFat, miniBytes_, m.size() / miniBytes_,
+                     [&](std::uint32_t s) -> const unsigned char* {
+                         const std::size_t at = std::size_t(s) * miniBytes_;
+                         return at + miniBytes_ <= m.size() ? m.data() + at : nullptr;
+                     });
     }
 
     static bool named(const unsigned char* entry, const char* name) {
@@ -157,8 +158,7 @@ private:
 // ---- BIFF records ----
 
 constexpr std::uint16_t RecFormula = 0x0006, RecEof = 0x000A, RecContinue = 0x003C, RecBoundSheet = 0x0085,
-                        RecString = 0x0207, RecArray = 0x0221, RecTable = 0x0236, RecShrFmla = 0x04BC,
-                        RecBof = 0x0809;
+                        RecString = 0x0207, RecArray = 0x0221, RecTable = 0x0236, RecShrFmla = 0x04BC, RecBof = 0x0809;
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -300,13 +300,19 @@ std::vector<FormulaResult> formulaResultsOfStream(const unsigned char* stream, s
     Records rs(stream, size, *start);
     auto bof = rs.next();
     if (!bof || bof->id != RecBof) return out;
-    int depth = 1;              // an embedded chart has its own BOF .. EOF
-    long pendingText = -1;      // index in `out` of a formula whose text follows
+    int depth = 1;          // an embedded chart has its own BOF .. EOF
+    long pendingText = -1;  // index in `out` of a formula whose text follows
     while (depth > 0) {
         auto r = rs.next();
         if (!r) break;
-        if (r->id == RecBof) { ++depth; continue; }
-        if (r->id == RecEof) { --depth; continue; }
+        if (r->id == RecBof) {
+            ++depth;
+            continue;
+        }
+        if (r->id == RecEof) {
+            --depth;
+            continue;
+        }
         if (depth != 1) continue;
         if (r->id == RecString) {
             if (pendingText >= 0) out[static_cast<std::size_t>(pendingText)].text = readString(*r, rs, biff8);

@@ -53,8 +53,10 @@ struct PipeWriter {
         while (ok && done < buf.size()) {
             ssize_t n = ::write(fd, buf.data() + done, buf.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else done += static_cast<size_t>(n);
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(n);
         }
         buf.clear();
     }
@@ -80,7 +82,7 @@ std::unordered_map<std::uint64_t, FormulaResult> readFormulas(const char* path) 
     std::unordered_map<std::uint64_t, FormulaResult> out;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return out;
-    struct stat st{};
+    struct stat st {};
     std::vector<unsigned char> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFormulaScanBytes) {
         bytes.resize(static_cast<size_t>(st.st_size));
@@ -115,7 +117,8 @@ std::unordered_map<std::uint64_t, FormulaResult> readFormulas(const char* path) 
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (rc == FREEXL_OK) rc = freexl_select_active_worksheet(h, 0);
-    const std::unordered_map<std::uint64_t, FormulaResult> formulas = rc == FREEXL_OK ? readFormulas(path) : decltype(formulas){};
+    const std::unordered_map<std::uint64_t, FormulaResult> formulas =
+        rc == FREEXL_OK ? readFormulas(path) : decltype(formulas){};
     if (rc == FREEXL_OK) rc = freexl_worksheet_dimensions(h, &rows, &cols);
     if (rc != FREEXL_OK) _exit(rc < 0 && rc > -100 ? -rc : kChildCrashed);
 
@@ -134,8 +137,14 @@ std::unordered_map<std::uint64_t, FormulaResult> readFormulas(const char* path) 
                 auto f = formulas.find(cellKey(r, c));
                 if (f == formulas.end()) continue;
                 switch (f->second.type) {
-                case FormulaResult::Type::Number: kind = KindNumber; number = f->second.number; break;
-                case FormulaResult::Type::Text: kind = KindText; text = f->second.text.c_str(); break;
+                case FormulaResult::Type::Number:
+                    kind = KindNumber;
+                    number = f->second.number;
+                    break;
+                case FormulaResult::Type::Text:
+                    kind = KindText;
+                    text = f->second.text.c_str();
+                    break;
                 case FormulaResult::Type::Empty: kind = 0; break;
                 }
                 kind |= FromFormula;
@@ -149,13 +158,31 @@ std::unordered_map<std::uint64_t, FormulaResult> readFormulas(const char* path) 
                 continue;
             }
             switch (v.type) {
-            case FREEXL_CELL_INT: kind = KindNumber; number = v.value.int_value; break;
-            case FREEXL_CELL_DOUBLE: kind = KindNumber; number = v.value.double_value; break;
+            case FREEXL_CELL_INT:
+                kind = KindNumber;
+                number = v.value.int_value;
+                break;
+            case FREEXL_CELL_DOUBLE:
+                kind = KindNumber;
+                number = v.value.double_value;
+                break;
             case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT: kind = KindText; text = v.value.text_value; break;
-            case FREEXL_CELL_DATE: kind = 3; text = v.value.text_value; break;
-            case FREEXL_CELL_DATETIME: kind = 4; text = v.value.text_value; break;
-            case FREEXL_CELL_TIME: kind = 5; text = v.value.text_value; break;
+            case FREEXL_CELL_SST_TEXT:
+                kind = KindText;
+                text = v.value.text_value;
+                break;
+            case FREEXL_CELL_DATE:
+                kind = 3;
+                text = v.value.text_value;
+                break;
+            case FREEXL_CELL_DATETIME:
+                kind = 4;
+                text = v.value.text_value;
+                break;
+            case FREEXL_CELL_TIME:
+                kind = 5;
+                text = v.value.text_value;
+                break;
             default: continue;
             }
             std::uint32_t len = text ? static_cast<std::uint32_t>(std::strlen(text)) : 0;
@@ -255,15 +282,24 @@ bool Reader::open(const QString& path) {
     char chunk[65536];
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) { timedOut = true; break; }
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
         pollfd p{fds[0], POLLIN, 0};
         int pr = ::poll(&p, 1, static_cast<int>(left.count()));
         if (pr < 0 && errno == EINTR) continue;
-        if (pr <= 0) { timedOut = pr == 0; break; }
+        if (pr <= 0) {
+            timedOut = pr == 0;
+            break;
+        }
         ssize_t n = ::read(fds[0], chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (data.size() + n > kMaxTransfer) { tooLarge = true; break; }
+        if (data.size() + n > kMaxTransfer) {
+            tooLarge = true;
+            break;
+        }
         data.append(chunk, n);
     }
     ::close(fds[0]);
@@ -271,22 +307,43 @@ bool Reader::open(const QString& path) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 
-    if (timedOut) { error_ = QStringLiteral("The workbook could not be read in time."); return false; }
-    if (tooLarge) { error_ = QStringLiteral("The workbook holds more data than a log can."); return false; }
-    if (!WIFEXITED(status)) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+    if (timedOut) {
+        error_ = QStringLiteral("The workbook could not be read in time.");
+        return false;
+    }
+    if (tooLarge) {
+        error_ = QStringLiteral("The workbook holds more data than a log can.");
+        return false;
+    }
+    if (!WIFEXITED(status)) {
+        error_ = QStringLiteral("The workbook is damaged.");
+        return false;
+    }
     int code = WEXITSTATUS(status);
-    if (code >= 1 && code < 100) { error_ = freexlErrorText(-code); return false; }
-    if (code != 0) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+    if (code >= 1 && code < 100) {
+        error_ = freexlErrorText(-code);
+        return false;
+    }
+    if (code != 0) {
+        error_ = QStringLiteral("The workbook is damaged.");
+        return false;
+    }
 
     Cursor in{data};
     std::uint32_t rows = 0, cols = 0;
-    if (!in.take(&rows, 4) || !in.take(&cols, 4)) { error_ = QStringLiteral("The workbook is damaged."); return false; }
+    if (!in.take(&rows, 4) || !in.take(&cols, 4)) {
+        error_ = QStringLiteral("The workbook is damaged.");
+        return false;
+    }
     for (;;) {
         std::uint32_t r = 0, c = 0, len = 0;
         std::uint8_t kind = 0;
         double number = 0.0;
         if (!in.take(&r, 4)) break;
-        if (r == kEndMark) { open_ = true; break; }
+        if (r == kEndMark) {
+            open_ = true;
+            break;
+        }
         if (!in.take(&c, 4) || !in.take(&kind, 1) || !in.take(&number, 8) || !in.take(&len, 4)) break;
         const bool formula = (kind & FromFormula) != 0;
         kind &= static_cast<std::uint8_t>(~FromFormula);

@@ -11,10 +11,9 @@ namespace rovozo::xls {
 namespace {
 
 // Record types.
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D,
-                        kDatemode = 0x0022, kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0,
-                        kStyle = 0x0293, kBoundsheet = 0x0085, kSst = 0x00FC, kExtsst = 0x00FF,
-                        kContinue = 0x003C, kDimensions = 0x0200, kNumber = 0x0203,
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kDatemode = 0x0022,
+                        kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293, kBoundsheet = 0x0085,
+                        kSst = 0x00FC, kExtsst = 0x00FF, kContinue = 0x003C, kDimensions = 0x0200, kNumber = 0x0203,
                         kLabelSst = 0x00FD, kWindow2 = 0x023E;
 constexpr int kMaxRecordData = 8224;
 
@@ -23,8 +22,14 @@ constexpr std::uint16_t kXfGeneral = 15, kXfBold = 16, kXfTime = 17, kXfBoldTime
 constexpr std::uint16_t kTimeFormat = 164;  // first user-defined number format index
 
 void put8(QByteArray& b, unsigned v) { b.append(static_cast<char>(v & 0xFF)); }
-void put16(QByteArray& b, unsigned v) { put8(b, v); put8(b, v >> 8); }
-void put32(QByteArray& b, std::uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
+void put16(QByteArray& b, unsigned v) {
+    put8(b, v);
+    put8(b, v >> 8);
+}
+void put32(QByteArray& b, std::uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
 void putDouble(QByteArray& b, double d) {
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
@@ -47,8 +52,10 @@ bool needsWide(const QString& s) {
 
 void putChars(QByteArray& b, const QString& s, qsizetype from, qsizetype count, bool wide) {
     for (qsizetype i = from; i < from + count; ++i) {
-        if (wide) put16(b, s[i].unicode());
-        else put8(b, s[i].unicode());
+        if (wide)
+            put16(b, s[i].unicode());
+        else
+            put8(b, s[i].unicode());
     }
 }
 
@@ -57,8 +64,10 @@ enum class LengthField { Byte, Word };
 QByteArray lengthString(const QString& s, LengthField length) {
     QByteArray b;
     bool wide = needsWide(s);
-    if (length == LengthField::Byte) put8(b, static_cast<unsigned>(s.size()));
-    else put16(b, static_cast<unsigned>(s.size()));
+    if (length == LengthField::Byte)
+        put8(b, static_cast<unsigned>(s.size()));
+    else
+        put16(b, static_cast<unsigned>(s.size()));
     put8(b, wide ? 1 : 0);
     putChars(b, s, 0, s.size(), wide);
     return b;
@@ -77,14 +86,14 @@ QByteArray bof(unsigned substream) {
 
 QByteArray font(bool bold) {
     QByteArray b;
-    put16(b, 200);              // 10 pt
+    put16(b, 200);                // 10 pt
     put16(b, bold ? 0x0001 : 0);  // the old bold bit, still read by some readers
-    put16(b, 0x7FFF);           // automatic colour
+    put16(b, 0x7FFF);             // automatic colour
     put16(b, bold ? 700 : 400);
-    put16(b, 0);                // no super/subscript
-    put8(b, 0);                 // no underline
-    put8(b, 0);                 // family
-    put8(b, 0);                 // character set
+    put16(b, 0);  // no super/subscript
+    put8(b, 0);   // no underline
+    put8(b, 0);   // family
+    put8(b, 0);   // character set
     put8(b, 0);
     b.append(lengthString(QStringLiteral("Arial"), LengthField::Byte));
     return b;
@@ -98,10 +107,10 @@ QByteArray xf(std::uint16_t fontIndex, std::uint16_t format, bool style) {
     put8(b, 0x20);                      // bottom-aligned, general
     put8(b, 0);
     put8(b, 0);
-    put8(b, style ? 0x00 : 0x0C);       // cell XFs carry their own font and format
-    put32(b, 0);                        // no borders
+    put8(b, style ? 0x00 : 0x0C);  // cell XFs carry their own font and format
+    put32(b, 0);                   // no borders
     put32(b, 0);
-    put16(b, 0x20C0);                   // default pattern colours
+    put16(b, 0x20C0);  // default pattern colours
     return b;
 }
 
@@ -160,8 +169,7 @@ Workbook::Workbook(QString sheetName) : sheetName_(std::move(sheetName)) {
 }
 
 void Workbook::add(int row, int col, Kind kind, double number, const QString& text, bool bold) {
-    if (row < 0 || row >= MaxRows || col < 0 || col >= MaxCols)
-        throw XlsError("cell position outside the worksheet");
+    if (row < 0 || row >= MaxRows || col < 0 || col >= MaxCols) throw XlsError("cell position outside the worksheet");
     cells_.push_back({row, col, kind, bold, number, text, cells_.size()});
 }
 
@@ -170,9 +178,7 @@ void Workbook::setText(int row, int col, const QString& text, bool bold) {
     add(row, col, Kind::Text, 0.0, text, bold);
 }
 
-void Workbook::setNumber(int row, int col, double value, bool bold) {
-    add(row, col, Kind::Number, value, {}, bold);
-}
+void Workbook::setNumber(int row, int col, double value, bool bold) { add(row, col, Kind::Number, value, {}, bold); }
 
 void Workbook::setTime(int row, int col, double dayFraction, bool bold) {
     add(row, col, Kind::Time, dayFraction, {}, bold);
@@ -217,26 +223,52 @@ QByteArray Workbook::toBytes() const {
     // Workbook globals.
     QByteArray g;
     record(g, kBof, bof(0x0005));
-    { QByteArray d; put16(d, 1200); record(g, kCodepage, d); }
     {
         QByteArray d;
-        put16(d, 0); put16(d, 0); put16(d, 0x3A98); put16(d, 0x2328);
-        put16(d, 0x0038); put16(d, 0); put16(d, 0); put16(d, 1); put16(d, 0x0258);
+        put16(d, 1200);
+        record(g, kCodepage, d);
+    }
+    {
+        QByteArray d;
+        put16(d, 0);
+        put16(d, 0);
+        put16(d, 0x3A98);
+        put16(d, 0x2328);
+        put16(d, 0x0038);
+        put16(d, 0);
+        put16(d, 0);
+        put16(d, 1);
+        put16(d, 0x0258);
         record(g, kWindow1, d);
     }
-    { QByteArray d; put16(d, 0); record(g, kDatemode, d); }
+    {
+        QByteArray d;
+        put16(d, 0);
+        record(g, kDatemode, d);
+    }
     // Font index 4 does not exist in BIFF: four fonts are enough (0 normal, 1 bold).
     record(g, kFont, font(false));
     record(g, kFont, font(true));
     record(g, kFont, font(false));
     record(g, kFont, font(false));
-    { QByteArray d; put16(d, kTimeFormat); d.append(lengthString(QStringLiteral("hh:mm:ss"), LengthField::Word)); record(g, kFormat, d); }
+    {
+        QByteArray d;
+        put16(d, kTimeFormat);
+        d.append(lengthString(QStringLiteral("hh:mm:ss"), LengthField::Word));
+        record(g, kFormat, d);
+    }
     for (int i = 0; i < 15; ++i) record(g, kXf, xf(0, 0, true));
     record(g, kXf, xf(0, 0, false));            // 15 general
     record(g, kXf, xf(1, 0, false));            // 16 bold
     record(g, kXf, xf(0, kTimeFormat, false));  // 17 time
     record(g, kXf, xf(1, kTimeFormat, false));  // 18 bold time
-    { QByteArray d; put16(d, 0x8000); put8(d, 0); put8(d, 0xFF); record(g, kStyle, d); }
+    {
+        QByteArray d;
+        put16(d, 0x8000);
+        put8(d, 0);
+        put8(d, 0xFF);
+        record(g, kStyle, d);
+    }
     qsizetype sheetOffsetAt;
     {
         QByteArray d;
@@ -251,7 +283,11 @@ QByteArray Workbook::toBytes() const {
     {
         QByteArray d;
         put16(d, static_cast<unsigned>(sst.perBucket));
-        for (auto [offset, inRecord] : sst.buckets) { put32(d, offset); put16(d, inRecord); put16(d, 0); }
+        for (auto [offset, inRecord] : sst.buckets) {
+            put32(d, offset);
+            put16(d, inRecord);
+            put16(d, 0);
+        }
         record(g, kExtsst, d);
     }
     record(g, kEof, {});
@@ -263,7 +299,10 @@ QByteArray Workbook::toBytes() const {
     {
         QByteArray d;
         if (unique.empty()) {
-            put32(d, 0); put32(d, 0); put16(d, 0); put16(d, 0);
+            put32(d, 0);
+            put32(d, 0);
+            put16(d, 0);
+            put16(d, 0);
         } else {
             int lastCol = 0;
             for (const Cell* c : unique) lastCol = std::max(lastCol, c->col);
@@ -288,8 +327,7 @@ QByteArray Workbook::toBytes() const {
             put32(d, cellString[i]);
             record(s, kLabelSst, d);
         } else {
-            std::uint16_t x = c.kind == Kind::Time ? (c.bold ? kXfBoldTime : kXfTime)
-                                                   : (c.bold ? kXfBold : kXfGeneral);
+            std::uint16_t x = c.kind == Kind::Time ? (c.bold ? kXfBoldTime : kXfTime) : (c.bold ? kXfBold : kXfGeneral);
             put16(d, x);
             putDouble(d, c.number);
             record(s, kNumber, d);
@@ -298,9 +336,13 @@ QByteArray Workbook::toBytes() const {
     {
         QByteArray d;
         put16(d, 0x06B6);  // gridlines, headers, zeros, active, selected
-        put16(d, 0); put16(d, 0);
-        put16(d, 0x40); put16(d, 0);
-        put16(d, 0); put16(d, 0); put32(d, 0);
+        put16(d, 0);
+        put16(d, 0);
+        put16(d, 0x40);
+        put16(d, 0);
+        put16(d, 0);
+        put16(d, 0);
+        put32(d, 0);
         record(s, kWindow2, d);
     }
     record(s, kEof, {});
@@ -308,8 +350,8 @@ QByteArray Workbook::toBytes() const {
 }
 
 QByteArray compoundFile(const QString& streamName, QByteArray stream) {
-    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD,
-                            kDifSect = 0xFFFFFFFC, kNoStream = 0xFFFFFFFF;
+    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC,
+                            kNoStream = 0xFFFFFFFF;
     constexpr int kSector = 512, kPerFat = kSector / 4, kHeaderDifat = 109;
     if (streamName.isEmpty() || streamName.size() > 31) throw XlsError("invalid stream name");
     if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
@@ -350,11 +392,11 @@ QByteArray compoundFile(const QString& streamName, QByteArray stream) {
     put16(out, 9);       // 512-byte sectors
     put16(out, 6);       // 64-byte mini sectors
     out.append(QByteArray(6, '\0'));
-    put32(out, 0);       // directory sectors (always 0 in version 3)
+    put32(out, 0);  // directory sectors (always 0 in version 3)
     put32(out, fatSectors);
     put32(out, dirSector);
     put32(out, 0);
-    put32(out, 4096);    // mini stream cut-off
+    put32(out, 4096);  // mini stream cut-off
     put32(out, kEndOfChain);
     put32(out, 0);
     put32(out, difatSectors ? firstDifat : kEndOfChain);

@@ -11,11 +11,14 @@ void nameArray(std::array<T, N>& a, const char* base) {
 
 template <size_t N>
 void group(OptionGroup& g, std::array<OptionButton, N>& a) {
-    for (auto& b : a) { g.add(&b); b.group = &g; }
+    for (auto& b : a) {
+        g.add(&b);
+        b.group = &g;
+    }
 }
 
-void label(Label& l, const char* name, const QString& caption, int left, int top, int width,
-           int height = 255, Color fore = colors::ButtonText) {
+void label(Label& l, const char* name, const QString& caption, int left, int top, int width, int height = 255,
+           Color fore = colors::ButtonText) {
     l.name = QLatin1String(name);
     l.setCaption(caption);
     l.setGeometry(left, top, width, height);

@@ -14,8 +14,7 @@ template <typename F>
 void guarded(F&& step) {
     try {
         step();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -69,14 +68,18 @@ void FrameRouter::dspRxd() {
     for (QChar c : content) {
         if (c == u',') {
             ch.RxTok = token;
-            guarded([&] { if (onToken) onToken(token); });
+            guarded([&] {
+                if (onToken) onToken(token);
+            });
             token.clear();
         } else {
             token.append(c);
         }
     }
     ch.RxTok = token;
-    guarded([&] { if (onToken) onToken(token); });
+    guarded([&] {
+        if (onToken) onToken(token);
+    });
 }
 
 }  // namespace rovozo

@@ -78,8 +78,7 @@ bool PutIni(const QString& section, const QString& key, const QString& value, co
     if (file.isEmpty()) return false;
     CSimpleIniA ini;
     if (loadIni(file, ini) == Load::Failed) return false;
-    if (ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(singleLine(value)).c_str()) < 0)
-        return false;
+    if (ini.SetValue(utf8(section).c_str(), utf8(key).c_str(), utf8(singleLine(value)).c_str()) < 0) return false;
     std::string text;
     if (ini.Save(text) != SI_OK) return false;
     return writeWholeFile(file, QByteArray(text.data(), static_cast<qsizetype>(text.size())), nullptr) ==

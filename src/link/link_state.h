@@ -38,16 +38,16 @@ struct ChannelState {
 
 // Link settings (kept in the INI file) and where the program's files live.
 struct LinkSettings {
-    QString ComPort;     // "0" = USB, "1".."4" = serial port number
-    QString BaudRate;    // "1200" .. "9600", empty after a first start on USB
-    QString ModelId;     // six characters from the "sim" answer
-    QString Tabs;        // "1" or "2"
+    QString ComPort;   // "0" = USB, "1".."4" = serial port number
+    QString BaudRate;  // "1200" .. "9600", empty after a first start on USB
+    QString ModelId;   // six characters from the "sim" answer
+    QString Tabs;      // "1" or "2"
     std::int16_t ProductId = 0;
-    int ComWait = 800;   // answer time-out of one serial exchange, ms
+    int ComWait = 800;  // answer time-out of one serial exchange, ms
     QString IniPath;
-    QString ProgramFolder;                 // no trailing separator
-    std::map<int, QString> PortDevices;    // --port N=DEVICE overrides
-    QString ComDevice;   // the device ComPort stood for when the instrument last answered there
+    QString ProgramFolder;               // no trailing separator
+    std::map<int, QString> PortDevices;  // --port N=DEVICE overrides
+    QString ComDevice;                   // the device ComPort stood for when the instrument last answered there
 
     bool onUsb() const { return ComPort == QLatin1String("0"); }
 };

@@ -8,8 +8,10 @@ std::map<int, QString> PortMap::assign(const std::map<int, QString>& overrides, 
     for (const auto& [port, device] : overrides)
         if (port >= 1 && port <= Ports && !device.isEmpty()) ports[port] = device;
     if (!remembered.isEmpty() && rememberedPort >= 1 && rememberedPort <= Ports) {
-        if (ports.count(rememberedPort)) devices.insert(devices.begin(), remembered);
-        else ports[rememberedPort] = remembered;
+        if (ports.count(rememberedPort))
+            devices.insert(devices.begin(), remembered);
+        else
+            ports[rememberedPort] = remembered;
     }
     auto next = devices.begin();
     for (int port = 1; port <= Ports && next != devices.end(); ++port)

@@ -26,10 +26,17 @@ constexpr int RestartByteLimit = 2 * ChannelState::RxBufSize;
 
 }  // namespace
 
-SerialLink::SerialLink(ChannelState& ch, LinkSettings& link, SerialPort* port, SerialDevices* devices,
-                       EventWait& wait, Timer& answerTimer, FrameRouter& router, LinkEvents& events)
-    : ch_(ch), link_(link), port_(port), devices_(devices), wait_(wait), timer_(answerTimer), router_(router),
-      events_(events), assembler_(ch.RxBuf, ch.RxCnt, ch.RxOverflow, FrameAssembler::Start::AtEveryStx) {
+SerialLink::SerialLink(ChannelState& ch, LinkSettings& link, SerialPort* port, SerialDevices* devices, EventWait& wait,
+                       Timer& answerTimer, FrameRouter& router, LinkEvents& events)
+    : ch_(ch),
+      link_(link),
+      port_(port),
+      devices_(devices),
+      wait_(wait),
+      timer_(answerTimer),
+      router_(router),
+      events_(events),
+      assembler_(ch.RxBuf, ch.RxCnt, ch.RxOverflow, FrameAssembler::Start::AtEveryStx) {
     if (port_) {
         port_->onReadyRead = [this] { Mcom_OnComm(); };
         port_->onError = [this] { portError(); };
@@ -69,9 +76,8 @@ std::map<int, QString> SerialLink::portDevices() const {
     const QFileInfo info(remembered);
     if (!remembered.isEmpty() && info.exists()) {
         const QString same = info.canonicalFilePath();
-        std::erase_if(devices, [&](const QString& d) {
-            return d == remembered || QFileInfo(d).canonicalFilePath() == same;
-        });
+        std::erase_if(devices,
+                      [&](const QString& d) { return d == remembered || QFileInfo(d).canonicalFilePath() == same; });
     } else {
         remembered.clear();
     }
@@ -239,9 +245,12 @@ void SerialLink::frameComplete() {
         // Status answers raise their flag only. Any other byte ends nothing, so the
         // answer timer keeps running and the exchange ends by its time-out (stopping
         // it here would leave the exchange waiting for ever).
-        if (*status == protocol::Status::Accepted) ch.AckRcv = true;
-        else if (*status == protocol::Status::Refused) ch.EnqRcv = true;
-        else return;
+        if (*status == protocol::Status::Accepted)
+            ch.AckRcv = true;
+        else if (*status == protocol::Status::Refused)
+            ch.EnqRcv = true;
+        else
+            return;
         answer_ = Outcome::Accepted;
         timer_.setEnabled(false);
         return;

@@ -99,10 +99,10 @@ private:
     LinkEvents& events_;
     Outcome failure_ = Outcome::TimedOut;  // why ComTimeout was last set
     Outcome answer_ = Outcome::Answered;   // what the last complete frame was
-    protocol::FrameAssembler assembler_;  // into ch.RxBuf, restarting at every STX
-    int exchangeBytes_ = 0;   // frame bytes stored during the current exchange
-    bool portLost_ = false;   // the port failed while idle; not yet reported
-    QString openDevice_;      // what the last successful open opened
+    protocol::FrameAssembler assembler_;   // into ch.RxBuf, restarting at every STX
+    int exchangeBytes_ = 0;                // frame bytes stored during the current exchange
+    bool portLost_ = false;                // the port failed while idle; not yet reported
+    QString openDevice_;                   // what the last successful open opened
 };
 
 }  // namespace rovozo

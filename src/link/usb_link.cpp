@@ -12,9 +12,9 @@ namespace rovozo {
 
 namespace {
 
+using protocol::ETX;
 using protocol::FrameAssembler;
 using protocol::STX;
-using protocol::ETX;
 constexpr std::uint8_t NextReportRequest = 0x04;
 // The largest report hidraw can carry; anything claiming more is not our device.
 constexpr int MaxReportLength = 16385;
@@ -22,7 +22,11 @@ constexpr int MaxReportLength = 16385;
 }  // namespace
 
 UsbLink::UsbLink(ChannelState& ch, const LinkSettings& link, HidBus* bus, FrameRouter& router, LinkEvents& events)
-    : ch_(ch), link_(link), bus_(bus), router_(router), events_(events),
+    : ch_(ch),
+      link_(link),
+      bus_(bus),
+      router_(router),
+      events_(events),
       assembler_(ch.RxBuf, ch.RxCnt, ch.RxOverflow, FrameAssembler::Start::AtFirstStx) {}
 
 UsbLink::~UsbLink() = default;

@@ -29,7 +29,7 @@ struct LinkSettings;
 class UsbLink : public Transport {
 public:
     static constexpr std::uint16_t VendorId = 0x10C4;
-    static constexpr int ReportLength = 65;     // report id + 64 data bytes
+    static constexpr int ReportLength = 65;  // report id + 64 data bytes
     static constexpr int DataBytes = 64;
     static constexpr int ReadTimeoutMs = 6000;
     // Input reports still queued from an earlier exchange; the kernel keeps 64.
@@ -78,7 +78,7 @@ private:
     FrameRouter& router_;
     LinkEvents& events_;
     protocol::FrameAssembler assembler_;  // into ch.RxBuf, from the answer's first STX
-    bool readTimedOut_ = false;  // the last failed read waited in vain
+    bool readTimedOut_ = false;           // the last failed read waited in vain
     std::unique_ptr<HidDevice> device_;
     std::vector<std::uint8_t> inReport_;
     std::vector<std::uint8_t> outBuffer_;

@@ -28,9 +28,7 @@ void LogFrames::writeHeadings() {
     for (int c = 0; c < 4 && c < g.cols(); ++c) g.setTextMatrix(0, c, headings()[c]);
 }
 
-int LogFrames::currentRow() const {
-    return log_.LogRow < 1 ? 1 : log_.LogRow;
-}
+int LogFrames::currentRow() const { return log_.LogRow < 1 ? 1 : log_.LogRow; }
 
 void LogFrames::ensureRowExists(int r) {
     Grid& g = form_.grdLog;
@@ -44,8 +42,7 @@ void LogFrames::markEnd() {
     beep(beeper_);
 }
 
-int LogFrames::placeRow(const QString& number, const QString& time, const QString& reading, bool follow,
-                        bool& grown) {
+int LogFrames::placeRow(const QString& number, const QString& time, const QString& reading, bool follow, bool& grown) {
     const int r = currentRow();
     if (r >= RowLimit) {
         // The grid is full: every row so far is kept and the log ends here.

@@ -46,8 +46,17 @@ void release(CheckBox& box, bool& guard) {
 LoggerControl::LoggerControl(MainForm& form, const ChannelState& ch, LoggerState& log, const ReplyState& rep,
                              CommandChannel& channel, LogFrames& logFrames, LoggerModes& loggerModes,
                              Sampling& sampling, TrendPlot& trend, Dialogs& dialogs, Beeper* beeper)
-    : form_(form), ch_(ch), log_(log), rep_(rep), channel_(channel), logFrames_(logFrames),
-      loggerModes_(loggerModes), sampling_(sampling), trend_(trend), dialogs_(dialogs), beeper_(beeper) {
+    : form_(form),
+      ch_(ch),
+      log_(log),
+      rep_(rep),
+      channel_(channel),
+      logFrames_(logFrames),
+      loggerModes_(loggerModes),
+      sampling_(sampling),
+      trend_(trend),
+      dialogs_(dialogs),
+      beeper_(beeper) {
     MainForm& f = form_;
     f.chkLog0.onClick = [this] { chkLog0_Click(); };
     f.chkLog1.onClick = [this] { chkLog1_Click(); };
@@ -64,8 +73,7 @@ LoggerControl::LoggerControl(MainForm& form, const ChannelState& ch, LoggerState
 
 void LoggerControl::chkLog0_Click() {
     if (recalling_) return;  // a click while a recall runs, or our own release
-    if (!ch_.RxUpdate && form_.chkMld.value() == 0 &&
-        form_.cmbDmod.listIndex() == LoggerModes::DataLogger) {
+    if (!ch_.RxUpdate && form_.chkMld.value() == 0 && form_.cmbDmod.listIndex() == LoggerModes::DataLogger) {
         recalling_ = true;
         recall();
         recalling_ = false;
@@ -242,9 +250,7 @@ void LoggerControl::cmdSub_Click(int index) {
     channel_.sendCmd(QStringLiteral("DPC00;STS??"));
 }
 
-void LoggerControl::showSpan() {
-    form_.lblStm.setCaption(rep_.SpanText[static_cast<size_t>(log_.SpanIdx)]);
-}
+void LoggerControl::showSpan() { form_.lblStm.setCaption(rep_.SpanText[static_cast<size_t>(log_.SpanIdx)]); }
 
 void LoggerControl::cmdSud_Click(int index) {
     int& span = log_.SpanIdx;

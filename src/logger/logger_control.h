@@ -43,8 +43,8 @@ public:
     // (empty for one that reached it, or that never began).
     static QString earlyEndText(const RecallOutcome& outcome);
 
-    void chkLog0_Click();   // recall
-    void chkLog1_Click();   // start or stop logging
+    void chkLog0_Click();  // recall
+    void chkLog1_Click();  // start or stop logging
     void cmdLog_Click(int index);
     void cmdSetup_Click();
     void cmdSet_Click(int index);

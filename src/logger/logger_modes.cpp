@@ -2,11 +2,9 @@
 
 #include "form/main_form.h"
 
-
 namespace rovozo {
 
-LoggerModes::LoggerModes(MainForm& form)
-    : form_(form) {}
+LoggerModes::LoggerModes(MainForm& form) : form_(form) {}
 
 void LoggerModes::loggerTexts(const char* const (&srdg)[4], const char* opt0, const char* opt1) {
     MainForm& f = form_;
@@ -81,8 +79,7 @@ void LoggerModes::setSubPan(int index) {
         f.txtLog[2].setVisible(false);
         f.picStm.setVisible(true);
         break;
-    default:
-        break;
+    default: break;
     }
     const bool hasSetting = index == Relative || index == Compare;
     showPanel(settingOpen && hasSetting ? Panel::Setting : panelOf(index));

@@ -13,8 +13,8 @@
 
 namespace rovozo {
 
-MeterControls::MeterControls(MainForm& form, const ChannelState& ch, const LoggerState& log,
-                             CommandChannel& channel, LoggerModes& loggerModes, TrendPlot& trend)
+MeterControls::MeterControls(MainForm& form, const ChannelState& ch, const LoggerState& log, CommandChannel& channel,
+                             LoggerModes& loggerModes, TrendPlot& trend)
     : form_(form), ch_(ch), log_(log), channel_(channel), loggerModes_(loggerModes), trend_(trend) {
     MainForm& f = form_;
     for (int i = 0; i < 8; ++i) f.optFun[i].onClick = [this, i] { optFun_Click(i); };
@@ -29,9 +29,7 @@ MeterControls::MeterControls(MainForm& form, const ChannelState& ch, const Logge
     f.chkMld.onClick = [this] { chkMld_Click(); };
 }
 
-bool MeterControls::trendMode() const {
-    return form_.cmbDmod.listIndex() == LoggerModes::TrendPlot;
-}
+bool MeterControls::trendMode() const { return form_.cmbDmod.listIndex() == LoggerModes::TrendPlot; }
 
 void MeterControls::restartTrendIfShown() {
     if (trendMode()) trend_.restart();
@@ -72,25 +70,24 @@ void MeterControls::cmbDmod_Click() {
 void MeterControls::chkDmAt_Click() {
     restartTrendIfShown();
     if (ch_.RxUpdate) return;
-    channel_.sendCmd(form_.chkDmAt.value() == 1 ? QStringLiteral("DRGat;DRG??")
-                                                          : QStringLiteral("DRGmn;DRG??"));
+    channel_.sendCmd(form_.chkDmAt.value() == 1 ? QStringLiteral("DRGat;DRG??") : QStringLiteral("DRGmn;DRG??"));
 }
 
 void MeterControls::mrgUD_Click(int index) {
-    if (index == 0) channel_.sendCmd(QStringLiteral("DRGdn;DRG??"));
-    else if (index == 1) channel_.sendCmd(QStringLiteral("DRGup;DRG??"));
+    if (index == 0)
+        channel_.sendCmd(QStringLiteral("DRGdn;DRG??"));
+    else if (index == 1)
+        channel_.sendCmd(QStringLiteral("DRGup;DRG??"));
 }
 
 void MeterControls::chkHold_Click() {
     if (ch_.RxUpdate) return;
-    channel_.sendCmd(form_.chkHold.value() == 1 ? QStringLiteral("DHDon;STS??")
-                                                          : QStringLiteral("DHDof;STS??"));
+    channel_.sendCmd(form_.chkHold.value() == 1 ? QStringLiteral("DHDon;STS??") : QStringLiteral("DHDof;STS??"));
 }
 
 void MeterControls::chkMhld_Click() {
     if (ch_.RxUpdate) return;
-    channel_.transKcmd(form_.chkMhld.value() == 1 ? QStringLiteral("DHDon;STS??")
-                                                            : QStringLiteral("DHDof;STS??"));
+    channel_.transKcmd(form_.chkMhld.value() == 1 ? QStringLiteral("DHDon;STS??") : QStringLiteral("DHDof;STS??"));
 }
 
 int MeterControls::pageNumber() const {

@@ -134,15 +134,12 @@ void Sampling::poll() {
 
     QString cmd;
     switch (f.SSTab1.tab()) {
-    case 0:
-        cmd = "DRS??";
-        break;
+    case 0: cmd = "DRS??"; break;
     case 1:
         cmd = f.picSwin[1].visible() ? "DRM??;DRP??" : "DRM??";
         if (f.chkLog1.caption() == "Stop") cmd += ";STS??";
         break;
-    default:
-        return;
+    default: return;
     }
     channel_.sendCmd(cmd);
 

@@ -40,10 +40,8 @@ void TrendPlot::drawFrame() {
     p.addFixedLine(right, top, right, bottom, FrameColor);
     p.addFixedLine(right, bottom, left, bottom, FrameColor);
     p.addFixedLine(left, bottom, left, top, FrameColor);
-    for (int x = 1350; x <= 3750; x += 600)
-        p.addFixedLine(x, top, x, bottom, FrameColor, PictureSurface::Style::Dot);
-    for (int y : {690, 1290, 1890})
-        p.addFixedLine(left, y, right, y, FrameColor, PictureSurface::Style::Dot);
+    for (int x = 1350; x <= 3750; x += 600) p.addFixedLine(x, top, x, bottom, FrameColor, PictureSurface::Style::Dot);
+    for (int y : {690, 1290, 1890}) p.addFixedLine(left, y, right, y, FrameColor, PictureSurface::Style::Dot);
 }
 
 QString TrendPlot::normalizedEntry(const QString& entry) {
@@ -88,7 +86,7 @@ bool TrendPlot::saveTrd() {
     auto fail = [&](int number, const QString& why) {
         if (dialogs_)
             dialogs_->message(errorText(number, QStringLiteral("Cannot write the trend file %1: %2").arg(path, why)),
-                                      QStringLiteral("Trend File"), MsgIcon::Exclamation, MsgButtons::Ok);
+                              QStringLiteral("Trend File"), MsgIcon::Exclamation, MsgButtons::Ok);
         return false;
     };
     // The box names a file in the program folder, never a path elsewhere.
@@ -119,8 +117,8 @@ bool TrendPlot::saveTrd() {
     if (file.write(text) != text.size()) {
         const int err = errno;
         file.cancelWriting();
-        return fail(QFileDevice::WriteError,
-                    err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("the file was not written completely"));
+        return fail(QFileDevice::WriteError, err ? QString::fromLocal8Bit(std::strerror(err))
+                                                 : QStringLiteral("the file was not written completely"));
     }
     if (!file.commit()) return fail(file.error(), file.errorString());
     return true;
@@ -134,8 +132,7 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > MaxFileBytes)
-        return fail(QStringLiteral("%1 is not a trend file (too large)").arg(path));
+    if (file.size() > MaxFileBytes) return fail(QStringLiteral("%1 is not a trend file (too large)").arg(path));
     const QByteArray bytes = file.read(MaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
@@ -153,7 +150,9 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
     }
     if (lines.size() < FileLines)
         return fail(QStringLiteral("%1 is not a trend file: %2 lines instead of %3")
-                        .arg(path).arg(lines.size()).arg(FileLines));
+                        .arg(path)
+                        .arg(lines.size())
+                        .arg(FileLines));
     for (qsizetype k = FileLines; k < lines.size(); ++k)
         if (!lines[k].trimmed().isEmpty())
             return fail(QStringLiteral("%1 is not a trend file: more than %2 lines").arg(path).arg(FileLines));
@@ -162,8 +161,7 @@ bool TrendPlot::loadTrd(const QString& path, QString* error) {
     for (int i = 0; i < Points; ++i) {
         const QString e = lines[3 + i].trimmed();
         if (!protocol::trendEntryValue(e))
-            return fail(QStringLiteral("%1 is not a trend file: line %2 is not a trend value")
-                            .arg(path).arg(4 + i));
+            return fail(QStringLiteral("%1 is not a trend file: line %2 is not a trend value").arg(path).arg(4 + i));
         entries[i] = normalizedEntry(e);
     }
 

@@ -3,7 +3,10 @@
 namespace rovozo {
 
 void OptionButton::setValue(bool v) {
-    if (!v) { setQuiet(false); return; }
+    if (!v) {
+        setQuiet(false);
+        return;
+    }
     if (value_) return;
     if (group) {
         for (OptionButton* b : group->members())

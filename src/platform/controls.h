@@ -33,28 +33,53 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    QString name;        // the control's name in the program ("chkVac(0)")
+    QString name;  // the control's name in the program ("chkVac(0)")
     QString toolTip;
 
     bool visible() const { return visible_; }
-    void setVisible(bool v) { if (v != visible_) { visible_ = v; notify(); } }
+    void setVisible(bool v) {
+        if (v != visible_) {
+            visible_ = v;
+            notify();
+        }
+    }
     bool enabled() const { return enabled_; }
-    void setEnabled(bool e) { if (e != enabled_) { enabled_ = e; notify(); } }
+    void setEnabled(bool e) {
+        if (e != enabled_) {
+            enabled_ = e;
+            notify();
+        }
+    }
 
     int left() const { return rect_.left; }
     int top() const { return rect_.top; }
     int width() const { return rect_.width; }
     int height() const { return rect_.height; }
     const Rect& rect() const { return rect_; }
-    void setLeft(int v) { if (v != rect_.left) { rect_.left = v; notify(); } }
-    void setTop(int v) { if (v != rect_.top) { rect_.top = v; notify(); } }
-    void setGeometry(int l, int t, int w, int h) { rect_ = {l, t, w, h}; notify(); }
+    void setLeft(int v) {
+        if (v != rect_.left) {
+            rect_.left = v;
+            notify();
+        }
+    }
+    void setTop(int v) {
+        if (v != rect_.top) {
+            rect_.top = v;
+            notify();
+        }
+    }
+    void setGeometry(int l, int t, int w, int h) {
+        rect_ = {l, t, w, h};
+        notify();
+    }
 
     // The view's hook; called after every property change.
     std::function<void()> observer;
 
 protected:
-    void notify() { if (observer) observer(); }
+    void notify() {
+        if (observer) observer();
+    }
 
 private:
     bool visible_ = true;
@@ -66,7 +91,13 @@ private:
 class Panel : public Control {
 public:
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
+
 private:
     QString caption_;
 };
@@ -74,14 +105,30 @@ private:
 class Label : public Control {
 public:
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
     Color foreColor() const { return fore_; }
-    void setForeColor(Color c) { if (c != fore_) { fore_ = c; notify(); } }
+    void setForeColor(Color c) {
+        if (c != fore_) {
+            fore_ = c;
+            notify();
+        }
+    }
     Color backColor() const { return back_; }
-    void setBackColor(Color c) { if (c != back_) { back_ = c; notify(); } }
+    void setBackColor(Color c) {
+        if (c != back_) {
+            back_ = c;
+            notify();
+        }
+    }
     // Design-time font (the view uses it): point size and weight.
     double fontSize = 8.25;
     bool bold = false;
+
 private:
     QString caption_;
     Color fore_ = colors::ButtonText;
@@ -91,13 +138,28 @@ private:
 class Button : public Control {
 public:
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
     Color backColor() const { return back_; }
-    void setBackColor(Color c) { if (c != back_) { back_ = c; notify(); } }
+    void setBackColor(Color c) {
+        if (c != back_) {
+            back_ = c;
+            notify();
+        }
+    }
     Handler onClick;
     // A click, from the user or from code.
-    void click() { if (onClick) onClick(); }
-    void userClick() { if (enabled() && visible()) click(); }
+    void click() {
+        if (onClick) onClick();
+    }
+    void userClick() {
+        if (enabled() && visible()) click();
+    }
+
 private:
     QString caption_;
     Color back_ = colors::ButtonFace;
@@ -116,15 +178,33 @@ public:
         if (onClick) onClick();
     }
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
     Color foreColor() const { return fore_; }
-    void setForeColor(Color c) { if (c != fore_) { fore_ = c; notify(); } }
+    void setForeColor(Color c) {
+        if (c != fore_) {
+            fore_ = c;
+            notify();
+        }
+    }
     Color backColor() const { return back_; }
-    void setBackColor(Color c) { if (c != back_) { back_ = c; notify(); } }
+    void setBackColor(Color c) {
+        if (c != back_) {
+            back_ = c;
+            notify();
+        }
+    }
     bool pushStyle = false;
     Handler onClick;
     // The user clicked: toggle, which raises onClick.
-    void userClick() { if (enabled() && visible()) setValue(value_ ? 0 : 1); }
+    void userClick() {
+        if (enabled() && visible()) setValue(value_ ? 0 : 1);
+    }
+
 private:
     int value_ = 0;
     QString caption_;
@@ -138,6 +218,7 @@ class OptionGroup {
 public:
     void add(OptionButton* b) { members_.push_back(b); }
     const std::vector<OptionButton*>& members() const { return members_; }
+
 private:
     std::vector<OptionButton*> members_;
 };
@@ -149,16 +230,30 @@ public:
     // selection changes; clearing (false) raises nothing.
     void setValue(bool v);
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
     OptionGroup* group = nullptr;
     Handler onClick;
     void userClick() {
         if (!enabled() || !visible()) return;
-        if (value_) { if (onClick) onClick(); } else setValue(true);
+        if (value_) {
+            if (onClick) onClick();
+        } else
+            setValue(true);
     }
+
 private:
     friend class OptionGroup;
-    void setQuiet(bool v) { if (v != value_) { value_ = v; notify(); } }
+    void setQuiet(bool v) {
+        if (v != value_) {
+            value_ = v;
+            notify();
+        }
+    }
     bool value_ = false;
     QString caption_;
 };
@@ -174,14 +269,27 @@ public:
         if (onChange) onChange();
     }
     Color foreColor() const { return fore_; }
-    void setForeColor(Color c) { if (c != fore_) { fore_ = c; notify(); } }
+    void setForeColor(Color c) {
+        if (c != fore_) {
+            fore_ = c;
+            notify();
+        }
+    }
     Handler onChange;
     std::function<void(int& keyAscii)> onKeyPress;
     Handler onMouseDown;
     // The user (or an assistive tool) changed the text; a disabled or hidden box keeps its own.
-    void userSetText(const QString& t) { if (enabled() && visible()) setText(t); }
-    void userKeyPress(int keyAscii) { int k = keyAscii; if (onKeyPress) onKeyPress(k); }
-    void userMouseDown() { if (onMouseDown) onMouseDown(); }
+    void userSetText(const QString& t) {
+        if (enabled() && visible()) setText(t);
+    }
+    void userKeyPress(int keyAscii) {
+        int k = keyAscii;
+        if (onKeyPress) onKeyPress(k);
+    }
+    void userMouseDown() {
+        if (onMouseDown) onMouseDown();
+    }
+
 private:
     QString text_;
     Color fore_ = colors::ButtonText;
@@ -189,8 +297,15 @@ private:
 
 class ComboBox : public Control {
 public:
-    void addItem(const QString& item) { items_.push_back(item); notify(); }
-    void clear() { items_.clear(); index_ = -1; notify(); }
+    void addItem(const QString& item) {
+        items_.push_back(item);
+        notify();
+    }
+    void clear() {
+        items_.clear();
+        index_ = -1;
+        notify();
+    }
     int listCount() const { return static_cast<int>(items_.size()); }
     const QStringList& items() const { return items_; }
     QString item(int i) const {
@@ -209,7 +324,10 @@ public:
     QString text() const { return index_ >= 0 ? items_[index_] : QString(); }
     Handler onClick;
     // The user chose an item; a disabled or hidden box keeps its choice.
-    void userSelect(int i) { if (enabled() && visible()) setListIndex(i); }
+    void userSelect(int i) {
+        if (enabled() && visible()) setListIndex(i);
+    }
+
 private:
     QStringList items_;
     int index_ = -1;
@@ -222,7 +340,13 @@ public:
     int smallChange = 1;
     int largeChange = 5;
     bool vertical = false;
-    void setRange(int mn, int mx) { min_ = mn; max_ = mx; if (value_ < mn) value_ = mn; if (value_ > mx) value_ = mx; notify(); }
+    void setRange(int mn, int mx) {
+        min_ = mn;
+        max_ = mx;
+        if (value_ < mn) value_ = mn;
+        if (value_ > mx) value_ = mx;
+        notify();
+    }
     int value() const { return value_; }
     // A value outside the range is rejected. Raises onChange when it changes.
     void setValue(int v) {
@@ -234,7 +358,10 @@ public:
     }
     Handler onChange;
     // The user moved the slider; a disabled or hidden slider keeps its value.
-    void userSetValue(int v) { if (enabled() && visible()) setValue(v); }
+    void userSetValue(int v) {
+        if (enabled() && visible()) setValue(v);
+    }
+
 private:
     int min_ = 0, max_ = 10, value_ = 0;
 };
@@ -243,13 +370,21 @@ class ProgressBar : public Control {
 public:
     int min() const { return min_; }
     int max() const { return max_; }
-    void setRange(int mn, int mx) { min_ = mn; max_ = mx; notify(); }
+    void setRange(int mn, int mx) {
+        min_ = mn;
+        max_ = mx;
+        notify();
+    }
     int value() const { return value_; }
     // A value outside the range is rejected.
     void setValue(int v) {
         if (v < min_ || v > max_) throw ControlError("progress value out of range");
-        if (v != value_) { value_ = v; notify(); }
+        if (v != value_) {
+            value_ = v;
+            notify();
+        }
     }
+
 private:
     int min_ = 0, max_ = 100, value_ = 0;
 };
@@ -267,7 +402,8 @@ public:
     QString tabCaption(int i) const { return captions_.value(i); }
     void setTabCaption(int i, const QString& c) {
         if (i < 0 || i >= tabs()) throw ControlError("tab index out of range");
-        captions_[i] = c; notify();
+        captions_[i] = c;
+        notify();
     }
     int tab() const { return tab_; }
     // Raises onClick(previousTab) when the selection changes.
@@ -280,7 +416,10 @@ public:
         if (onClick) onClick(prev);
     }
     std::function<void(int previousTab)> onClick;
-    void userSelect(int t) { if (enabled() && visible()) setTab(t); }
+    void userSelect(int t) {
+        if (enabled() && visible()) setTab(t);
+    }
+
 private:
     QStringList captions_{QString()};
     int tab_ = 0;
@@ -314,25 +453,43 @@ public:
     int topRow() const { return top_; }
     void setTopRow(int r) {
         if (r < 0 || r >= rows_) throw ControlError("top row out of range");
-        if (r != top_) { top_ = r; if (gridObserver) gridObserver({Change::TopRow, r, 0}); }
+        if (r != top_) {
+            top_ = r;
+            if (gridObserver) gridObserver({Change::TopRow, r, 0});
+        }
     }
     int colWidth(int c) const { return widths_.at(c); }
-    void setColWidth(int c, int twips) { checkCol(c); widths_[c] = twips; if (gridObserver) gridObserver({Change::Shape}); }
+    void setColWidth(int c, int twips) {
+        checkCol(c);
+        widths_[c] = twips;
+        if (gridObserver) gridObserver({Change::Shape});
+    }
     Align colAlignment(int c) const { return aligns_.at(c); }
-    void setColAlignment(int c, Align a) { checkCol(c); aligns_[c] = a; if (gridObserver) gridObserver({Change::Shape}); }
+    void setColAlignment(int c, Align a) {
+        checkCol(c);
+        aligns_[c] = a;
+        if (gridObserver) gridObserver({Change::Shape});
+    }
     int fixedRows = 1;
     QString tag;
     // Asks the view to repaint (the model itself always holds the current cells).
-    void refresh() { if (gridObserver) gridObserver({Change::All}); }
+    void refresh() {
+        if (gridObserver) gridObserver({Change::All});
+    }
     Handler onClick;
-    void userClick() { if (onClick) onClick(); }
+    void userClick() {
+        if (onClick) onClick();
+    }
     // Finer-grained hook than `observer`, so a view can update one cell at a time.
     std::function<void(const Change&)> gridObserver;
+
 private:
     void check(int r, int c) const {
         if (r < 0 || r >= rows_ || c < 0 || c >= cols_) throw ControlError("grid cell out of range");
     }
-    void checkCol(int c) const { if (c < 0 || c >= cols_) throw ControlError("grid column out of range"); }
+    void checkCol(int c) const {
+        if (c < 0 || c >= cols_) throw ControlError("grid column out of range");
+    }
     int rows_ = 0, cols_ = 0, top_ = 0;
     std::vector<QString> cells_;
     std::vector<int> widths_;
@@ -346,14 +503,21 @@ public:
     QString panel(int n) const { return panels_.at(index(n)); }
     void setPanel(int n, const QString& t) {
         auto i = index(n);
-        if (panels_[i] != t) { panels_[i] = t; notify(); }
+        if (panels_[i] != t) {
+            panels_[i] = t;
+            notify();
+        }
     }
     // A panel's own tooltip (the device behind "COM2:2400", say); empty for none.
     QString panelToolTip(int n) const { return toolTips_.at(index(n)); }
     void setPanelToolTip(int n, const QString& t) {
         auto i = index(n);
-        if (toolTips_[i] != t) { toolTips_[i] = t; notify(); }
+        if (toolTips_[i] != t) {
+            toolTips_[i] = t;
+            notify();
+        }
     }
+
 private:
     static size_t index(int n) {
         if (n < 1 || n > PanelCount) throw ControlError("status bar panel out of range");
@@ -366,11 +530,19 @@ private:
 class Lamp : public Control {
 public:
     Color fillColor() const { return fill_; }
-    void setFillColor(Color c) { if (c != fill_) { fill_ = c; notify(); } }
+    void setFillColor(Color c) {
+        if (c != fill_) {
+            fill_ = c;
+            notify();
+        }
+    }
     QString caption;
     // Explicit repaint, for exchanges that do not yield to the event loop.
     std::function<void()> onRefresh;
-    void refresh() { if (onRefresh) onRefresh(); }
+    void refresh() {
+        if (onRefresh) onRefresh();
+    }
+
 private:
     Color fill_ = colors::White;
 };
@@ -397,11 +569,16 @@ public:
         ++revision_;
     }
     // Removes everything the program drew; the fixed layer stays.
-    void erase() { lines_.clear(); ++revision_; notify(); }
+    void erase() {
+        lines_.clear();
+        ++revision_;
+        notify();
+    }
     void refresh() { notify(); }
     // Bumped by every drawing change, so a view can tell whether to repaint.
     std::uint64_t revision() const { return revision_; }
     void reserve(size_t n) { lines_.reserve(n); }
+
 private:
     std::vector<Line> fixed_;
     std::vector<Line> lines_;
@@ -416,15 +593,26 @@ public:
     // 1 to 65 535 ms, as the toolkit's timers take.
     void setInterval(int ms) {
         if (ms < 0 || ms > 65535) throw ControlError("timer interval out of range");
-        if (ms != interval_) { interval_ = ms; if (observer) observer(); }
+        if (ms != interval_) {
+            interval_ = ms;
+            if (observer) observer();
+        }
     }
     bool enabled() const { return enabled_; }
-    void setEnabled(bool e) { if (e != enabled_) { enabled_ = e; if (observer) observer(); } }
+    void setEnabled(bool e) {
+        if (e != enabled_) {
+            enabled_ = e;
+            if (observer) observer();
+        }
+    }
     Handler onTick;
     // One tick; does nothing while disabled.
-    void tick() { if (enabled_ && onTick) onTick(); }
+    void tick() {
+        if (enabled_ && onTick) onTick();
+    }
     std::function<void()> observer;
     QString name;
+
 private:
     int interval_ = 0;
     bool enabled_ = false;
@@ -433,10 +621,21 @@ private:
 class Window : public Control {
 public:
     QString caption() const { return caption_; }
-    void setCaption(const QString& c) { if (c != caption_) { caption_ = c; notify(); } }
+    void setCaption(const QString& c) {
+        if (c != caption_) {
+            caption_ = c;
+            notify();
+        }
+    }
     // The hourglass pointer while a long command runs.
     bool busyPointer() const { return busy_; }
-    void setBusyPointer(bool b) { if (b != busy_) { busy_ = b; notify(); } }
+    void setBusyPointer(bool b) {
+        if (b != busy_) {
+            busy_ = b;
+            notify();
+        }
+    }
+
 private:
     QString caption_;
     bool busy_ = false;

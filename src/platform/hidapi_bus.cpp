@@ -54,7 +54,8 @@ public:
             if (n == 0) return 0;
             // A signal interrupted the wait: go on waiting for what is left of the limit.
             if (errno == EINTR) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
                 if (left <= 0) return 0;
                 wait = static_cast<int>(left);
                 continue;
@@ -93,7 +94,9 @@ HidReportLayout layoutOf(const QString& path) {
 }  // namespace
 
 HidReportLayout parseReportDescriptor(const std::uint8_t* data, size_t length) {
-    struct Globals { std::uint32_t size = 0, count = 0; };
+    struct Globals {
+        std::uint32_t size = 0, count = 0;
+    };
     Globals g;
     std::vector<Globals> stack;
     std::uint32_t reportId = 0;
@@ -119,16 +122,26 @@ HidReportLayout parseReportDescriptor(const std::uint8_t* data, size_t length) {
         if (type == 1) {  // global
             switch (tag) {
             case 7: g.size = value; break;
-            case 8: reportId = value; out.numbered = true; break;
+            case 8:
+                reportId = value;
+                out.numbered = true;
+                break;
             case 9: g.count = value; break;
             case 10: stack.push_back(g); break;
-            case 11: if (!stack.empty()) { g = stack.back(); stack.pop_back(); } break;
+            case 11:
+                if (!stack.empty()) {
+                    g = stack.back();
+                    stack.pop_back();
+                }
+                break;
             default: break;
             }
         } else if (type == 0) {  // main
             const std::uint64_t bits = static_cast<std::uint64_t>(g.size) * g.count;
-            if (tag == 8) inputBits[reportId] += bits;
-            else if (tag == 9) outputBits[reportId] += bits;
+            if (tag == 8)
+                inputBits[reportId] += bits;
+            else if (tag == 9)
+                outputBits[reportId] += bits;
         }
         i += 1 + n;
     }

@@ -14,10 +14,10 @@ namespace rovozo {
 // What a HID report descriptor says about the report lengths (report id byte
 // included, as the rest of the program counts them).
 struct HidReportLayout {
-    bool numbered = false;    // the device uses report ids
-    int inputLength = 0;      // longest input report + 1
-    int outputLength = 0;     // longest output report + 1
-    bool valid = false;       // the descriptor parsed without running off its end
+    bool numbered = false;  // the device uses report ids
+    int inputLength = 0;    // longest input report + 1
+    int outputLength = 0;   // longest output report + 1
+    bool valid = false;     // the descriptor parsed without running off its end
 };
 HidReportLayout parseReportDescriptor(const std::uint8_t* data, size_t length);
 

@@ -54,8 +54,8 @@ bool isInstalledLocation(const QString& executableFolder) {
     if (folder.isEmpty()) folder = normalized(executableFolder);
     for (const char* prefix : {"/usr", "/opt", "/bin", "/sbin"})
         if (isUnder(folder, QString::fromLatin1(prefix))) return true;
-    const QString entry = QStringLiteral("/../share/applications/") + QLatin1String(DesktopId) +
-                          QStringLiteral(".desktop");
+    const QString entry =
+        QStringLiteral("/../share/applications/") + QLatin1String(DesktopId) + QStringLiteral(".desktop");
     return QFileInfo(folder + entry).isFile();
 }
 

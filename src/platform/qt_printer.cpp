@@ -52,9 +52,7 @@ bool QtPrinter::beginDocument(PageOrientation orientation) {
     return true;
 }
 
-QSizeF QtPrinter::printableSizeMm() const {
-    return printer_->pageLayout().paintRect(QPageLayout::Millimeter).size();
-}
+QSizeF QtPrinter::printableSizeMm() const { return printer_->pageLayout().paintRect(QPageLayout::Millimeter).size(); }
 
 double QtPrinter::mmToDevice(double mm) const { return mm * printer_->resolution() / 25.4; }
 
@@ -64,7 +62,10 @@ void QtPrinter::printLine(const QString& text) {
     const double height = fm.lineSpacing();
     const QRectF page = printer_->pageLayout().paintRectPixels(printer_->resolution());
     if (y_ > 0 && y_ + height > page.height()) {
-        if (!printer_->newPage()) { failed_ = true; error_ = QStringLiteral("Cannot start a new page."); }
+        if (!printer_->newPage()) {
+            failed_ = true;
+            error_ = QStringLiteral("Cannot start a new page.");
+        }
         y_ = 0.0;
     }
     // Each TAB moves to the next tab stop beyond the text so far.

@@ -20,9 +20,8 @@ QtSerialPort::~QtSerialPort() {
 bool QtSerialPort::open(const QString& device, int baud) {
     if (port_.isOpen()) port_.close();
     port_.setPortName(device);
-    if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) ||
-        !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
-        !port_.setFlowControl(QSerialPort::NoFlowControl)) {
+    if (!port_.setBaudRate(baud) || !port_.setDataBits(QSerialPort::Data8) || !port_.setParity(QSerialPort::NoParity) ||
+        !port_.setStopBits(QSerialPort::OneStop) || !port_.setFlowControl(QSerialPort::NoFlowControl)) {
         lastError_ = port_.errorString();
         return false;
     }

@@ -31,9 +31,9 @@ QString characterDevice(const QString& path) {
 // before ttyUSB10) when the pattern captures one, else by name.
 QStringList entries(const QString& dir, const QRegularExpression& pattern) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString& n) { return !pattern.match(n).hasMatch(); }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [&](const QString& n) { return !pattern.match(n).hasMatch(); }),
+        names.end());
     if (pattern.captureCount() > 0) {
         std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
             return pattern.match(a).captured(1).toULongLong() < pattern.match(b).captured(1).toULongLong();

@@ -35,8 +35,7 @@ enum class MsgResult { Ok, Yes, No };
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual MsgResult message(const QString& text, const QString& title, MsgIcon icon,
-                              MsgButtons buttons) = 0;
+    virtual MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons) = 0;
     // Returns the chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> openFile(const QString& filter, const QString& defaultExt) = 0;
     virtual std::optional<QString> saveFile(const QString& filter, const QString& defaultExt) = 0;
@@ -50,7 +49,7 @@ public:
     virtual bool open(const QString& device, int baud) = 0;  // 8N1, no flow control
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    virtual bool write(const QByteArray& bytes) = 0;          // all bytes or failure
+    virtual bool write(const QByteArray& bytes) = 0;  // all bytes or failure
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;
     std::function<void()> onReadyRead;
@@ -123,8 +122,8 @@ struct Services {
     SerialPort* serial = nullptr;            // the serial-port component (Mcom)
     SerialDevices* serialDevices = nullptr;  // may be null: no serial port has a default device
     HidBus* hid = nullptr;
-    Printer* printer = nullptr;              // may be null: printing then reports no printer
-    ScreenGrabber* grabber = nullptr;        // may be null: capture then reports failure
+    Printer* printer = nullptr;        // may be null: printing then reports no printer
+    ScreenGrabber* grabber = nullptr;  // may be null: capture then reports failure
 };
 
 // Beeps, when there is a beeper.

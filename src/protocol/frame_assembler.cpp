@@ -2,8 +2,7 @@
 
 namespace rovozo::protocol {
 
-FrameAssembler::FrameAssembler(std::span<std::uint8_t, FrameCapacity> buffer, int& count, bool& overflow,
-                               Start start)
+FrameAssembler::FrameAssembler(std::span<std::uint8_t, FrameCapacity> buffer, int& count, bool& overflow, Start start)
     : buffer_(buffer), count_(count), overflow_(overflow), start_(start) {}
 
 void FrameAssembler::clear() {

@@ -21,14 +21,10 @@ struct Spelling {
     double factor;
 };
 constexpr Spelling kSpellings[] = {
-    {"\x95", "V", 1},   {"\x96", "V", 1},   {"V", "V", 1},     {"VDC", "V", 1}, {"VAC", "V", 1},
-    {"A", "A", 1},      {"ADC", "A", 1},    {"AAC", "A", 1},
-    {"\x8C", "Ω", 1},   {"Ohm", "Ω", 1},    {"OHM", "Ω", 1},   {"k", "Ω", 1e3},
-    {"Hz", "Hz", 1},    {"HZ", "Hz", 1},
-    {"S", "s", 1},      {"s", "s", 1},
-    {"%", "%", 1},
-    {"\x9C", "rpm", 1}, {"RPM", "rpm", 1},  {"rpm", "rpm", 1},
-    {"\xB0", "°", 1},   {"Deg", "°", 1},
+    {"\x95", "V", 1},  {"\x96", "V", 1},  {"V", "V", 1},    {"VDC", "V", 1}, {"VAC", "V", 1}, {"A", "A", 1},
+    {"ADC", "A", 1},   {"AAC", "A", 1},   {"\x8C", "Ω", 1}, {"Ohm", "Ω", 1}, {"OHM", "Ω", 1}, {"k", "Ω", 1e3},
+    {"Hz", "Hz", 1},   {"HZ", "Hz", 1},   {"S", "s", 1},    {"s", "s", 1},   {"%", "%", 1},   {"\x9C", "rpm", 1},
+    {"RPM", "rpm", 1}, {"rpm", "rpm", 1}, {"\xB0", "°", 1}, {"Deg", "°", 1},
 };
 constexpr const char* kStandAlone = "k";  // takes no prefix
 

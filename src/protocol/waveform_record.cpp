@@ -15,8 +15,15 @@ struct CodeField {
 };
 // Indexed by WaveformRecord::Code.
 constexpr std::array<CodeField, WaveformRecord::CodeCount> CodeFields = {{
-    {"dfn", 7}, {"vda", 9}, {"vdb", 11}, {"hdv", 13}, {"vpa", 15},
-    {"vpb", 17}, {"trg", 19}, {"tlv", 21}, {"hpo", 25},
+    {"dfn", 7},
+    {"vda", 9},
+    {"vdb", 11},
+    {"hdv", 13},
+    {"vpa", 15},
+    {"vpb", 17},
+    {"trg", 19},
+    {"tlv", 21},
+    {"hpo", 25},
 }};
 
 constexpr int ChannelAOffset = 29;
@@ -54,8 +61,6 @@ std::span<const std::uint8_t, WaveformRecord::Points> WaveformRecord::samples(in
     return bytes_.subspan(channel == 0 ? ChannelAOffset : ChannelBOffset).first<Points>();
 }
 
-QString WaveformRecord::meterText() const {
-    return codepage::decode(bytes_.data() + MeterTextOffset, MeterTextLength);
-}
+QString WaveformRecord::meterText() const { return codepage::decode(bytes_.data() + MeterTextOffset, MeterTextLength); }
 
 }  // namespace rovozo::protocol

@@ -16,9 +16,8 @@ const char* const Spans[] = {"20Sec", "40Sec", "1Min",  "2Min",  "5Min",  "10Min
 const char* const Vdivs[] = {"50mV", "0.1V", "0.2V", "0.5V", "1V",   "2V",  "5V",
                              "10V",  "20V",  "50V",  "100V", "200V", "500V"};
 const char* const Ohms[] = {"2k", "20k", "200k", "2M"};
-const char* const Tdivs[] = {"1uS",   "2uS",   "5uS",   "10uS", "20uS", "50uS", "0.1mS",
-                             "0.2mS", "0.5mS", "1mS",   "2mS",  "5mS",  "10mS", "20mS",
-                             "50mS",  "0.1S",  "0.2S",  "0.5S", "1S",   "2S",   "5S"};
+const char* const Tdivs[] = {"1uS", "2uS",  "5uS",  "10uS", "20uS", "50uS", "0.1mS", "0.2mS", "0.5mS", "1mS", "2mS",
+                             "5mS", "10mS", "20mS", "50mS", "0.1S", "0.2S", "0.5S",  "1S",    "2S",    "5S"};
 const char* const Functions[] = {"DCV", "ACV", "OHM", "BZ", "Hz", "RPM", "Pulse Width", "Duty"};
 
 // Fills the first entries from `texts` and empties the rest.
@@ -33,9 +32,7 @@ void fill(std::array<QString, N>& table, const char* const (&texts)[M]) {
 LabelTables::LabelTables(MainForm& form, ReplyState& rep, LoggerState& log, const LinkSettings& link)
     : form_(form), rep_(rep), log_(log), link_(link) {}
 
-bool LabelTables::hasDwell(const QString& modelId) {
-    return tokens::trimBlanks(modelId) == QLatin1String("R7830");
-}
+bool LabelTables::hasDwell(const QString& modelId) { return tokens::trimBlanks(modelId) == QLatin1String("R7830"); }
 
 void LabelTables::initList() {
     auto& f = form_;

@@ -87,8 +87,7 @@ void ReplyInterpreter::statistics(QStringView token) {
     const int mode = f.cmbDmod.listIndex();
     if (f.SSTab1.tab() != MeterTab || mode < Record || mode > Compare) return;
     const auto& layout = StatisticsLayout[mode - Record];
-    for (int k = 0; k < 5; ++k)
-        f.lblYdg[k].setCaption(field(token, layout[k].first, layout[k].length).toString());
+    for (int k = 0; k < 5; ++k) f.lblYdg[k].setCaption(field(token, layout[k].first, layout[k].length).toString());
 }
 
 void ReplyInterpreter::loggedReading(QStringView token) {
@@ -112,7 +111,7 @@ void ReplyInterpreter::trendPoint(QStringView token) {
 void ReplyInterpreter::logRow(QStringView token) {
     // The recall's row rule; a full grid takes no row (the log ends there).
     if (!actions_.writeLogRow(field(token, 5, 5).toString(), field(token, 10, 8).toString(),
-                                  field(token, 18, 8).toString()))
+                              field(token, 18, 8).toString()))
         throw tokens::TokenError("log grid full");
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::array<double, 13> kVolts = {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500};
 constexpr std::array<double, 4> kOhms = {2e3, 20e3, 200e3, 2e6};
-constexpr std::array<double, 21> kSeconds = {1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e-6, 0.1e-3,
-                                             0.2e-3, 0.5e-3, 1e-3, 2e-3, 5e-3, 10e-3, 20e-3,
-                                             50e-3, 0.1, 0.2, 0.5, 1, 2, 5};
+constexpr std::array<double, 21> kSeconds = {1e-6,   2e-6,   5e-6, 10e-6, 20e-6, 50e-6, 0.1e-3,
+                                             0.2e-3, 0.5e-3, 1e-3, 2e-3,  5e-3,  10e-3, 20e-3,
+                                             50e-3,  0.1,    0.2,  0.5,   1,     2,     5};
 
 using protocol::WaveformRecord;
 using Code = WaveformRecord::Code;
@@ -125,7 +125,10 @@ std::optional<Measurements> measureChannel(const std::uint8_t* record, int chann
         bool armed = false;
         int prev = -1;
         for (int k = 0; k < Points; ++k) {
-            if (!used[k]) { prev = -1; continue; }
+            if (!used[k]) {
+                prev = -1;
+                continue;
+            }
             if (v[k] < mid - hyst) armed = true;
             if (armed && prev >= 0 && v[prev] < mid && v[k] >= mid) {
                 // Interpolate where the segment meets the mid level.
@@ -145,7 +148,10 @@ std::optional<Measurements> measureChannel(const std::uint8_t* record, int chann
 }
 
 QString formatValue(double value, const QString& unit) {
-    struct Prefix { double scale; const char* name; };
+    struct Prefix {
+        double scale;
+        const char* name;
+    };
     static const Prefix prefixes[] = {{1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
     const double a = std::fabs(value);
     if (a == 0) return QStringLiteral("0") + unit;

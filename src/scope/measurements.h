@@ -33,8 +33,8 @@ std::optional<double> ohmsPerDivision(int code);
 std::optional<double> secondsPerDivision(int code);
 
 struct ChannelScale {
-    double unitsPerDiv = 0;   // volts, or ohms for channel A in resistance mode
-    double zeroSample = 0;    // sample value of 0
+    double unitsPerDiv = 0;  // volts, or ohms for channel A in resistance mode
+    double zeroSample = 0;   // sample value of 0
     QString unit = "V";
 };
 
@@ -49,10 +49,10 @@ RecordScales scalesOf(const std::uint8_t* record);
 double sampleToValue(int sample, const ChannelScale& scale);
 
 struct Measurements {
-    QString unit;           // "V", or "Ω" in resistance mode
+    QString unit;  // "V", or "Ω" in resistance mode
     double peakToPeak = 0;
     double mean = 0;
-    double rms = 0;         // DC included
+    double rms = 0;                   // DC included
     std::optional<double> period;     // seconds, from rising crossings of the mid level
     std::optional<double> frequency;  // hertz
 };

@@ -43,9 +43,7 @@ ScopeControls::ScopeControls(MainForm& form, const ChannelState& ch, CommandChan
     f.cmbFun.onClick = [this] { cmbFun_Click(); };
 }
 
-QString ScopeControls::hex2(int value) {
-    return protocol::hexDigits(value & 0xFF, 2);
-}
+QString ScopeControls::hex2(int value) { return protocol::hexDigits(value & 0xFF, 2); }
 
 QString ScopeControls::triggerLevelCode() const { return hex2(form_.trgLvl.value() ^ 255); }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 namespace rovozo {
 
 namespace {
@@ -20,8 +19,7 @@ QString channelName(int channel) { return channel == 0 ? QStringLiteral("A") : Q
 
 }  // namespace
 
-ScopeMeasurements::ScopeMeasurements(MainForm& form, const ReplyState& rep)
-    : form_(form), rep_(rep) {}
+ScopeMeasurements::ScopeMeasurements(MainForm& form, const ReplyState& rep) : form_(form), rep_(rep) {}
 
 void ScopeMeasurements::recordDrawn(const protocol::WaveformRecord& record) {
     Record r;

@@ -51,8 +51,7 @@ void Waveform::sendToken(const QString& token) {
     // A token the interpreter rejects is abandoned; the rest of the record still applies.
     try {
         if (tokenSink) tokenSink(token);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Waveform::applyHeader(const WaveformRecord& record) {

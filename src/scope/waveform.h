@@ -36,8 +36,8 @@ public:
     std::function<void(const QString& token)> tokenSink;
 
     // Screen geometry, twips.
-    static constexpr int PointX0 = 510;     // x of point 0
-    static constexpr int PointStep = 30;    // x step per point, y step per sample unit
+    static constexpr int PointX0 = 510;   // x of point 0
+    static constexpr int PointStep = 30;  // x step per point, y step per sample unit
     static constexpr int SampleYOffset = 170;
     static constexpr int Points = protocol::WaveformRecord::Points;
     static constexpr int Segments = 2 * (Points - 1);

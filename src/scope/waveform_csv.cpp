@@ -15,9 +15,7 @@ QString value(const std::optional<measure::ChannelScale>& s, int sample) {
 
 }  // namespace
 
-QString headerLine() {
-    return QStringLiteral("record,point,time_s,a_sample,a_value,a_unit,b_sample,b_value,b_unit");
-}
+QString headerLine() { return QStringLiteral("record,point,time_s,a_sample,a_value,a_unit,b_sample,b_value,b_unit"); }
 
 QStringList pointLines(const std::uint8_t* record, int recordNumber) {
     const measure::RecordScales sc = measure::scalesOf(record);
@@ -32,9 +30,13 @@ QStringList pointLines(const std::uint8_t* record, int recordNumber) {
         const QString t = sc.secondsPerPoint ? QString::number(k * *sc.secondsPerPoint, 'g', 6) : QString();
         const QString aValue = a == GapSample ? QString() : value(sc.channel[0], a);
         lines << QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9")
-                     .arg(recordNumber).arg(k).arg(t).arg(a)
+                     .arg(recordNumber)
+                     .arg(k)
+                     .arg(t)
+                     .arg(a)
                      .arg(aValue, aUnit)
-                     .arg(b).arg(value(sc.channel[1], b), bUnit);
+                     .arg(b)
+                     .arg(value(sc.channel[1], b), bUnit);
     }
     return lines;
 }

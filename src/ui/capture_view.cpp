@@ -55,14 +55,17 @@ void CaptureView::sync() {
     const TwipScale s = TwipScale::of(this);
     setWindowTitle(model_->frmCapture.caption());
     const QImage& img = model_->picture();
-    if (img.isNull()) picture_->clear();
-    else picture_->setPixmap(QPixmap::fromImage(img));
+    if (img.isNull())
+        picture_->clear();
+    else
+        picture_->setPixmap(QPixmap::fromImage(img));
     picture_->resize(s.x(model_->Picture1.width()), s.y(model_->Picture1.height()));
     // The model's size is the outer one; the frame the window manager adds is not ours.
     const QSize frameExtra = frameGeometry().size() - geometry().size();
     const QSize outer(s.x(model_->frmCapture.width()), s.y(model_->frmCapture.height()));
-    const QSize client(std::max(outer.width() - frameExtra.width(), picture_->width()),
-                       std::max(outer.height() - frameExtra.height(), picture_->height() + menuBar()->sizeHint().height()));
+    const QSize client(
+        std::max(outer.width() - frameExtra.width(), picture_->width()),
+        std::max(outer.height() - frameExtra.height(), picture_->height() + menuBar()->sizeHint().height()));
     if (size() != client) resize(client);
     if (model_->showCount() != shows_) {
         // A fresh capture comes to the front, over the main window.

@@ -55,8 +55,8 @@ ExportMenus::ExportMenus(WindowProgram& ctx, MainWindow& window) : QObject(&wind
     if (trend) {
         trendPicture = make(QStringLiteral("Save Picture As\u2026"), QStringLiteral("trendPicture"),
                             [this, trend] { savePicture(trend); });
-        trendCsv = make(QStringLiteral("Export Trend as CSV\u2026"), QStringLiteral("trendCsv"),
-                        [this] { saveTrendCsv(); });
+        trendCsv =
+            make(QStringLiteral("Export Trend as CSV\u2026"), QStringLiteral("trendCsv"), [this] { saveTrendCsv(); });
         attach(trend, {trendPicture, trendCsv});
     }
     if (grid) {
@@ -127,8 +127,10 @@ QByteArray ExportMenus::svgOf(QWidget* surfaceWidget) const {
         t.color = toColor(l->palette().color(QPalette::WindowText));
         t.fontSize = l->font().pointSizeF() > 0 ? l->font().pointSizeF() : 8.25;
         t.bold = l->font().bold();
-        if (l->alignment() & Qt::AlignRight) t.align = SvgLabel::Align::Right;
-        else if (l->alignment() & Qt::AlignHCenter) t.align = SvgLabel::Align::Center;
+        if (l->alignment() & Qt::AlignRight)
+            t.align = SvgLabel::Align::Right;
+        else if (l->alignment() & Qt::AlignHCenter)
+            t.align = SvgLabel::Align::Center;
         labels.push_back(t);
     }
     return surfaceSvg(picture->model(), labels, twipsX(picture->width()), twipsY(picture->height()));
@@ -189,7 +191,8 @@ void ExportMenus::saveGridCsv() {
 
 void ExportMenus::write(const QString& path, const QByteArray& bytes) {
     QString why;
-    if (writeWholeFile(path, bytes, &why) != WriteFailure::None) tell(why + QStringLiteral(".\nAn earlier file of that name is unchanged."));
+    if (writeWholeFile(path, bytes, &why) != WriteFailure::None)
+        tell(why + QStringLiteral(".\nAn earlier file of that name is unchanged."));
 }
 
 void ExportMenus::tell(const QString& text) {

@@ -31,11 +31,11 @@ public:
     // Attaches to the scope screen, the trend plot and the log grid of `window`.
     ExportMenus(WindowProgram& ctx, MainWindow& window);
 
-    QAction* scopePicture = nullptr;   // "Save Picture As…"
-    QAction* scopeCsv = nullptr;       // "Export Waveform as CSV…"
-    QAction* trendPicture = nullptr;   // "Save Picture As…"
-    QAction* trendCsv = nullptr;       // "Export Trend as CSV…"
-    QAction* gridCsv = nullptr;        // "Export as CSV…"
+    QAction* scopePicture = nullptr;  // "Save Picture As…"
+    QAction* scopeCsv = nullptr;      // "Export Waveform as CSV…"
+    QAction* trendPicture = nullptr;  // "Save Picture As…"
+    QAction* trendCsv = nullptr;      // "Export Trend as CSV…"
+    QAction* gridCsv = nullptr;       // "Export as CSV…"
 
     // The menu `widget` would open (for the view and for tests).
     QMenu* menuFor(QWidget* widget) const;

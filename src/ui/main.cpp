@@ -96,8 +96,10 @@ int main(int argc, char** argv) {
     SystemSerialDevices serialDevices;
     QtScreenGrabber grabber;
     std::unique_ptr<HidBus> hid;
-    if (opt.simulate) hid = std::make_unique<sim::SimHidBus>();
-    else hid = std::make_unique<HidapiBus>();
+    if (opt.simulate)
+        hid = std::make_unique<sim::SimHidBus>();
+    else
+        hid = std::make_unique<HidapiBus>();
     QtPrinter printer;
 
     Services svc;
@@ -132,8 +134,10 @@ int main(int argc, char** argv) {
     // box): such a run ends as a failed start does.
     bool windowOpen = false;
     const auto endUnattended = [&] {
-        if (windowOpen) ctx.startup->Form_QueryUnload(MsgResult::No);
-        else terminator.endProgram(1);
+        if (windowOpen)
+            ctx.startup->Form_QueryUnload(MsgResult::No);
+        else
+            terminator.endProgram(1);
     };
     if (opt.quitAfterMs >= 0) QTimer::singleShot(opt.quitAfterMs, &app, endUnattended);
 

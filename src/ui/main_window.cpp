@@ -62,6 +62,7 @@ public:
         if (e->type() == QEvent::MouseButtonPress) model_.userMouseDown();
         return false;
     }
+
 private:
     TextBox& model_;
 };
@@ -94,7 +95,8 @@ QFont MainWindow::designFont() {
     return font;
 }
 
-MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent) : QWidget(parent), ctx_(ctx), f_(ctx.form) {
+MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), f_(ctx.form) {
     setFont(font);
     scale_ = TwipScale::of(this);
     keyClicker_ = new KeyClicker(this);
@@ -108,8 +110,10 @@ MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent) :
         // The model asks for the hourglass around long commands; the view shows it once.
         if (f_.frmMain.busyPointer() != busyShown_) {
             busyShown_ = f_.frmMain.busyPointer();
-            if (busyShown_) QApplication::setOverrideCursor(Qt::WaitCursor);
-            else QApplication::restoreOverrideCursor();
+            if (busyShown_)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else
+                QApplication::restoreOverrideCursor();
         }
     });
 
@@ -516,9 +520,9 @@ void MainWindow::buildTabs() {
     };
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(1); });
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                     QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(-1); });
     auto& m = f_.SSTab1;
     auto* t = tabBar_;
@@ -550,14 +554,17 @@ void MainWindow::buildStatusBar() {
                                   n == 1 ? Qt::ElideMiddle : Qt::ElideNone, statusBar_);
         l->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(n));
         l->setMinimumWidth(scale_.x(n == 1 ? 1000 : 1300));
-        if (n == 1) statusBar_->addWidget(l, 1);
-        else statusBar_->addPermanentWidget(l);
+        if (n == 1)
+            statusBar_->addWidget(l, 1);
+        else
+            statusBar_->addPermanentWidget(l);
         statusPanels_.push_back(l);
     }
     auto& m = f_.StatusBar1;
     bind(m, statusBar_, {}, [this, &m] {
         // Panels 4 and 5 are the status bar's own date and time.
-        for (int n = 1; n <= 3; ++n) statusPanels_[static_cast<size_t>(n - 1)]->setFullText(m.panel(n), m.panelToolTip(n));
+        for (int n = 1; n <= 3; ++n)
+            statusPanels_[static_cast<size_t>(n - 1)]->setFullText(m.panel(n), m.panelToolTip(n));
     });
 }
 
@@ -575,7 +582,8 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     gridView_->setWordWrap(false);
     gridView_->setAlternatingRowColors(true);
     gridView_->setCornerButtonEnabled(false);
-    for (auto* corner : gridView_->findChildren<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Log grid corner"));
+    for (auto* corner : gridView_->findChildren<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("Log grid corner"));
     connect(gridView_, &QTableView::clicked, this, [&m] { m.userClick(); });
     auto applyShape = [this, &m] {
         // The last column takes what is left, so the grid needs no horizontal scrolling
@@ -728,7 +736,7 @@ void MainWindow::buildLogger(QWidget* page) {
     QWidget* trd = panel(f_.panTrd, pan, R(120, 430, 4815, 3140), PanelLook::Plain);
     QWidget* plot = picture(f_.picTrd, trd, {});
     // Scale labels beside the frame's dotted lines and below it.
-    const Rect places[8] = {R(60, 1170, 660, 255),  R(60, 570, 660, 255),   R(60, 1770, 660, 255),
+    const Rect places[8] = {R(60, 1170, 660, 255),   R(60, 570, 660, 255),    R(60, 1770, 660, 255),
                             R(2700, 2420, 700, 255), R(3400, 2420, 700, 255), R(0, 0, 0, 0),
                             R(750, 2420, 700, 255),  R(1450, 2420, 900, 255)};
     for (int i = 0; i < 8; ++i) {

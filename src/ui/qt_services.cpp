@@ -16,8 +16,10 @@ QString toQtFilter(const QString& filter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString desc = parts[i].trimmed();
         const QString pattern = QString(parts[i + 1]).replace(u';', u' ').trimmed();
-        if (desc.endsWith(u')') && desc.contains(u'(')) out << desc;
-        else out << QStringLiteral("%1 (%2)").arg(desc, pattern);
+        if (desc.endsWith(u')') && desc.contains(u'('))
+            out << desc;
+        else
+            out << QStringLiteral("%1 (%2)").arg(desc, pattern);
     }
     if (parts.size() % 2 == 1 && !parts.back().trimmed().isEmpty()) out << parts.back().trimmed();
     return out.join(QStringLiteral(";;"));

@@ -18,7 +18,8 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Link to the built-in virtual instrument as a USB device."));
     const QCommandLineOption folder(QStringLiteral("folder"),
-                                    QStringLiteral("Keep the INI file and the data files in DIR."), QStringLiteral("DIR"));
+                                    QStringLiteral("Keep the INI file and the data files in DIR."),
+                                    QStringLiteral("DIR"));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Serial port N (1-4) is DEVICE, e.g. 1=/dev/ttyUSB0. Repeatable."),
                                   QStringLiteral("N=DEVICE"));
@@ -35,10 +36,12 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     const QCommandLineOption demoTicks(QStringLiteral("demo-ticks"),
                                        QStringLiteral("Sampling ticks of the demo before the screenshot."),
                                        QStringLiteral("N"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Quit after MS milliseconds, answering No to keeping a serial link as "
-                                                      "the default (a start that has not opened the window by then ends "
-                                                      "with status 1)."),
-                                       QStringLiteral("MS"));
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"),
+        QStringLiteral("Quit after MS milliseconds, answering No to keeping a serial link as "
+                       "the default (a start that has not opened the window by then ends "
+                       "with status 1)."),
+        QStringLiteral("MS"));
     p.addOptions({help, version, simulate, folder, port, screenshot, demo, demoView, demoTicks, quitAfter});
 
     auto fail = [error](const QString& why) -> std::optional<RunOptions> {
@@ -70,10 +73,14 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
     o.demo = p.isSet(demo);
     if (p.isSet(demoView)) {
         const QString v = p.value(demoView).toLower();
-        if (v == QLatin1String("scope")) o.demoView = DemoView::Scope;
-        else if (v == QLatin1String("logger")) o.demoView = DemoView::Logger;
-        else if (v == QLatin1String("trend")) o.demoView = DemoView::Trend;
-        else return fail(QStringLiteral("--demo-view wants scope, logger or trend, not \"%1\"").arg(p.value(demoView)));
+        if (v == QLatin1String("scope"))
+            o.demoView = DemoView::Scope;
+        else if (v == QLatin1String("logger"))
+            o.demoView = DemoView::Logger;
+        else if (v == QLatin1String("trend"))
+            o.demoView = DemoView::Trend;
+        else
+            return fail(QStringLiteral("--demo-view wants scope, logger or trend, not \"%1\"").arg(p.value(demoView)));
     }
     if (p.isSet(demoTicks)) {
         bool ok = false;

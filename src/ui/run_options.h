@@ -16,13 +16,13 @@ enum class DemoView { Scope, Logger, Trend };
 
 struct RunOptions {
     bool simulate = false;
-    QString folder;                 // --folder DIR (the program folder chooser reads it)
-    std::map<int, QString> ports;   // --port N=DEVICE, N 1 to 4
-    QString screenshot;             // --screenshot FILE
+    QString folder;                // --folder DIR (the program folder chooser reads it)
+    std::map<int, QString> ports;  // --port N=DEVICE, N 1 to 4
+    QString screenshot;            // --screenshot FILE
     bool demo = false;
     DemoView demoView = DemoView::Scope;
-    int demoTicks = 6;              // sampling ticks before the screenshot of a demo
-    int quitAfterMs = -1;           // --quit-after MS; -1: run until closed
+    int demoTicks = 6;     // sampling ticks before the screenshot of a demo
+    int quitAfterMs = -1;  // --quit-after MS; -1: run until closed
     bool showVersion = false;
     std::optional<QString> helpText;
 };

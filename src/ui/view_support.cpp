@@ -78,8 +78,10 @@ QFont fittedFont(const QFont& base, const QStringList& texts, int room, int flag
     const double smallest = points ? MinCaptionPointSize : MinCaptionPointSize * 96.0 / 72.0;
     QFont f = base;
     auto setSize = [&f, points](double s) {
-        if (points) f.setPointSizeF(s);
-        else f.setPixelSize(std::max(1, static_cast<int>(s)));
+        if (points)
+            f.setPointSizeF(s);
+        else
+            f.setPixelSize(std::max(1, static_cast<int>(s)));
     };
     // Start near the proportional size, then step down: hinting does not scale exactly.
     double s = std::floor(size * std::max(room, 1) / need * 4.0) / 4.0;

@@ -48,7 +48,9 @@ namespace good {
 inline wfm::Record record(int seed = 0) {
     wfm::Record r{};
     r[0] = 2;
-    r[1] = 'd'; r[2] = 'r'; r[3] = 's';
+    r[1] = 'd';
+    r[2] = 'r';
+    r[3] = 's';
     for (int i = 4; i < 279; ++i) r[i] = static_cast<std::uint8_t>((i * 7 + seed) % 240);
     const char* meter = " 12.34 mV ";
     for (int i = 0; i < 10; ++i) r[279 + i] = static_cast<std::uint8_t>(meter[i]);
@@ -68,8 +70,11 @@ inline QByteArray trdText(const QByteArray& eol = "\r\n", int seed = 0) {
 
 inline QByteArray txtHeadings() { return "  R/No\tTime\tReading\t    Remarks"; }
 inline QByteArray txtRow(int n) {
-    return QStringLiteral("%1\t09:27:%2\t %3V \tDCV").arg(n, 5, 10, QLatin1Char('0')).arg(n % 60, 2, 10, QLatin1Char('0'))
-        .arg(n * 0.5, 0, 'f', 3).toLatin1();
+    return QStringLiteral("%1\t09:27:%2\t %3V \tDCV")
+        .arg(n, 5, 10, QLatin1Char('0'))
+        .arg(n % 60, 2, 10, QLatin1Char('0'))
+        .arg(n * 0.5, 0, 'f', 3)
+        .toLatin1();
 }
 inline QByteArray txtText(int rows = 3, const QByteArray& eol = "\r\n") {
     QByteArray t = txtHeadings() + eol;

@@ -17,8 +17,7 @@ namespace rovozo::test {
 namespace {
 
 constexpr std::uint16_t Vendor = 0x10C4;
-const QString NotFound =
-    "Device not detected...Please check Communication cable & connector. / Device Not Found";
+const QString NotFound = "Device not detected...Please check Communication cable & connector. / Device Not Found";
 
 const QByteArray UsbIni =
     "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\nSystem ID=R7710 \n[ProductId]\nProductId=-8189\n"
@@ -79,7 +78,8 @@ QByteArray replaced(const char* from, const char* to) { return QByteArray(UsbIni
 QByteArray junkSections(qsizetype bytes) {
     QByteArray t;
     t.reserve(bytes + 64);
-    for (int i = 0; t.size() < bytes; ++i) t += "[Junk " + QByteArray::number(i) + "]\nKey=" + QByteArray::number(i) + "\n";
+    for (int i = 0; t.size() < bytes; ++i)
+        t += "[Junk " + QByteArray::number(i) + "]\nKey=" + QByteArray::number(i) + "\n";
     return t;
 }
 QByteArray binary(int n) {
@@ -108,7 +108,8 @@ const std::vector<BadIni>& cases() {
         {"Good", text(UsbIni), Reaction::Used, OpensAsUsb},
         {"WindowsLineEnds", text(QByteArray(UsbIni).replace("\n", "\r\n")), Reaction::Used, OpensAsUsb},
         {"CrOnlyLineEnds", text(QByteArray(UsbIni).replace("\n", "\r")), Reaction::Used, OpensAsUsb},
-        {"CaptionLineOf1MB", text(QByteArray(UsbIni).replace("Caption=Handheld Scope Meter", "Caption=" + QByteArray(1 << 20, 'c'))),
+        {"CaptionLineOf1MB",
+         text(QByteArray(UsbIni).replace("Caption=Handheld Scope Meter", "Caption=" + QByteArray(1 << 20, 'c'))),
          Reaction::Used, opensWith(QString(1023, 'c'), 2, "USB(HID)")},
         {"CommentLineOf1MB", text(";" + QByteArray(1 << 20, '#') + "\n" + UsbIni), Reaction::Used, OpensAsUsb},
         {"SameSectionsTwice", text(UsbIni + UsbIni), Reaction::Used, OpensAsUsb},
@@ -136,19 +137,25 @@ const std::vector<BadIni>& cases() {
          }()),
          Reaction::Rejected},
         {"HugeWithGoodValues", text(UsbIni + junkSections(ini::MaxFileBytes + 1)), Reaction::Rejected},
-        {"Folder", [](const QString& path) -> std::shared_ptr<void> {
+        {"Folder",
+         [](const QString& path) -> std::shared_ptr<void> {
              EXPECT_TRUE(QDir().mkpath(path));
              return nullptr;
-         }, Reaction::Unwritable},
-        {"LinkToDevZero", [](const QString& path) -> std::shared_ptr<void> {
+         },
+         Reaction::Unwritable},
+        {"LinkToDevZero",
+         [](const QString& path) -> std::shared_ptr<void> {
              EXPECT_TRUE(QFile::link("/dev/zero", path));
              return nullptr;
-         }, Reaction::Unwritable},
-        {"Pipe", [](const QString& path) -> std::shared_ptr<void> {
+         },
+         Reaction::Unwritable},
+        {"Pipe",
+         [](const QString& path) -> std::shared_ptr<void> {
              auto p = std::make_shared<PipeFile>(path, UsbIni);
              EXPECT_TRUE(p->ok());
              return p;
-         }, Reaction::Unwritable},
+         },
+         Reaction::Unwritable},
     };
     return all;
 }

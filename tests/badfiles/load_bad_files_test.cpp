@@ -168,7 +168,11 @@ const std::vector<BadFile>& cases() {
         {"WfmValue256", Loader::Wfm, bytes(wfmWith(100, "256")), Outcome::Error, 13},
         {"WfmValueHuge", Loader::Wfm, bytes(wfmWith(100, "99999999999999999999999999")), Outcome::Error, 13},
         {"WfmNegative", Loader::Wfm, bytes(wfmWith(5, "-1")), Outcome::Error, 13},
-        {"WfmNulInValue", Loader::Wfm, bytes(wfmWith(7, QByteArray("4\0" "5", 3))), Outcome::Error, 13},
+        {"WfmNulInValue", Loader::Wfm,
+         bytes(wfmWith(7, QByteArray("4\0"
+                                     "5",
+                                     3))),
+         Outcome::Error, 13},
         {"WfmTruncatedMidValue", Loader::Wfm, bytes(good::wfmText().left(1000)), Outcome::Error, 13},
         {"WfmEmpty", Loader::Wfm, bytes({}), Outcome::Error, 13},
         {"WfmBinary", Loader::Wfm, bytes(binary(4096)), Outcome::Error, 13},
@@ -214,7 +218,8 @@ const std::vector<BadFile>& cases() {
         {"TxtCrLfAcrossTheReadBuffer", Loader::Txt,
          bytes(good::txtHeadings() + "\r\n" + "00001\t09:27:01\t 0.500V \t" +
                QByteArray(16384 - good::txtHeadings().size() - 2 - 24 - 1, 'r') + "\r\n" + good::txtRow(2) + "\r\n"),
-         Outcome::Loaded, 0, [](BadFileRig& rig) {
+         Outcome::Loaded, 0,
+         [](BadFileRig& rig) {
              EXPECT_EQ(rig.form().grdLog.textMatrix(1, 3).size(), 16384 - good::txtHeadings().size() - 2 - 24 - 1);
              EXPECT_EQ(gridRow(rig, 2), Row2);
              EXPECT_EQ(gridRow(rig, 3), "|||");
@@ -223,9 +228,10 @@ const std::vector<BadFile>& cases() {
         {"Txt100001Lines", Loader::Txt, bytes(txtNumbered(100001)), Outcome::Error, 9},
         // One line more than the grid holds: nothing of it is loaded.
         {"TxtOneLineTooMany", Loader::Txt, bytes(txtNumbered(FileCommands::MaxLoadedRows + 1)), Outcome::Error, 9},
-        {"TxtAsManyLinesAsTheGridHolds", Loader::Txt, bytes(txtNumbered(FileCommands::MaxLoadedRows)),
-         Outcome::Loaded, 0, gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
-                                     QString::number(FileCommands::MaxLoadedRows - 1))},
+        {"TxtAsManyLinesAsTheGridHolds", Loader::Txt, bytes(txtNumbered(FileCommands::MaxLoadedRows)), Outcome::Loaded,
+         0,
+         gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
+                 QString::number(FileCommands::MaxLoadedRows - 1))},
         {"TxtLineOf1MB", Loader::Txt,
          bytes(good::txtText(2) + "1\t2\t3\t" + QByteArray(1 << 20, 'r') + "\r\n" + good::txtRow(3)), Outcome::Error,
          13},
@@ -247,15 +253,15 @@ const std::vector<BadFile>& cases() {
         {"XlsIsATextFile", Loader::Xls, bytes(good::txtText()), Outcome::Workbook},
         {"XlsIsAWaveform", Loader::Xls, bytes(good::wfmText()), Outcome::Workbook},
         {"XlsBinary", Loader::Xls, bytes(binary(8192)), Outcome::Workbook},
-        {"XlsHalfAWorkbook", Loader::Xls, bytes(good::workbook().left(good::workbook().size() / 2)),
-         Outcome::Workbook},
+        {"XlsHalfAWorkbook", Loader::Xls, bytes(good::workbook().left(good::workbook().size() / 2)), Outcome::Workbook},
         {"XlsIsAFolder", Loader::Xls, folder(), Outcome::Missing},
         {"XlsIsAPipe", Loader::Xls, pipe("junk"), Outcome::Missing},
         {"XlsMoreRowsThanTheGrid", Loader::Xls, bytes(workbookOfRows(FileCommands::MaxLoadedRows + 1)),
          Outcome::Workbook},
         {"XlsAsManyRowsAsTheGridHolds", Loader::Xls, bytes(workbookOfRows(FileCommands::MaxLoadedRows)),
-         Outcome::Loaded, 0, gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
-                                     QString::number(FileCommands::MaxLoadedRows - 1).rightJustified(5, '0'))},
+         Outcome::Loaded, 0,
+         gridHas(FileCommands::MaxLoadedRows + 1, FileCommands::MaxLoadedRows - 1,
+                 QString::number(FileCommands::MaxLoadedRows - 1).rightJustified(5, '0'))},
     };
     return all;
 }

@@ -122,14 +122,17 @@ const std::vector<Damaged>& damages() {
         {"CellFormatIndexPastTheTable", [](Layout& l) { l.put16(l.record(0x0203) + 8, 0xFFF0); }},
         {"CellColumnPastTheDimensions", [](Layout& l) { l.put16(l.record(0x0203) + 6, 200); }},
         {"CellRowPastTheDimensions", [](Layout& l) { l.put16(l.record(0x0203) + 4, 65535); }},
-        {"DimensionsHuge", [](Layout& l) {
+        {"DimensionsHuge",
+         [](Layout& l) {
              const qsizetype d = l.record(0x0200);
              l.put32(d + 8, 0xFFFFFFFF);
              l.put16(d + 14, 0xFFFF);
          }},
         {"DimensionsEmpty", [](Layout& l) { l.put32(l.record(0x0200) + 8, 0); }},
-        {"EveryThirtiethByteFlipped", [](Layout& l) {
-             for (qsizetype at = l.stream() + 7; at < l.stream() + l.streamSize(); at += 30) l.file[at] = char(~l.file[at]);
+        {"EveryThirtiethByteFlipped",
+         [](Layout& l) {
+             for (qsizetype at = l.stream() + 7; at < l.stream() + l.streamSize(); at += 30)
+                 l.file[at] = char(~l.file[at]);
          }},
     };
     return all;
@@ -156,7 +159,8 @@ TEST_P(DamagedWorkbook, IsRefusedOrLoadsWhatWasSaved) {
         // Loaded without a word: then it must be everything that was saved.
         ASSERT_GE(g.rows(), Rows + 2);
         for (int r = 0; r <= Rows; ++r)
-            for (int c = 0; c < 4; ++c) ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
         EXPECT_EQ(g.textMatrix(Rows + 1, 0), "");
     } else if (rig.shown()[0].text.startsWith("The import stopped early at row ")) {
         // Cells lost to the damage ended the import early, and the user was told.
@@ -170,7 +174,8 @@ TEST_P(DamagedWorkbook, IsRefusedOrLoadsWhatWasSaved) {
         EXPECT_FALSE(rig.shown()[0].text.contains("error")) << "the message says what is wrong in words";
         // A refused workbook leaves the grid as it was: still the saved rows.
         for (int r = 0; r <= Rows; ++r)
-            for (int c = 0; c < 4; ++c) ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(g.textMatrix(r, c), saved[static_cast<size_t>(r * 4 + c)]) << r << "," << c;
     }
 
     // The program goes on: the undamaged workbook loads.

@@ -49,14 +49,17 @@ TEST_P(FitTest, AsLargeAsThePageAllowsWithoutDistortion) {
     EXPECT_NEAR(got.height(), c.expected.height(), 1e-9);
     EXPECT_LE(got.width(), c.printable.width() + 1e-9);
     EXPECT_LE(got.height(), c.printable.height() + 1e-9);
-    if (!got.isEmpty()) { EXPECT_NEAR(got.width() / got.height(), c.picture.width() / c.picture.height(), 1e-9); }
+    if (!got.isEmpty()) {
+        EXPECT_NEAR(got.width() / got.height(), c.picture.width() / c.picture.height(), 1e-9);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Print, FitTest,
     ::testing::Values(
         // The main window (wider than a landscape page): landscape, full printable width.
-        FitCase{"WideLandscapeFullWidth", {735, 386}, PageOrientation::Landscape, {277, 190}, {277, 277 / (735.0 / 386)}},
+        FitCase{
+            "WideLandscapeFullWidth", {735, 386}, PageOrientation::Landscape, {277, 190}, {277, 277 / (735.0 / 386)}},
         // Square on a portrait page: full width, height equal to it.
         FitCase{"SquarePortraitFullWidth", {400, 400}, PageOrientation::Portrait, {190, 277}, {190, 190}},
         // Taller than the page: full height.
@@ -82,9 +85,7 @@ public:
         return orientation == PageOrientation::Portrait ? QSizeF(190, 277) : QSizeF(277, 190);
     }
     void printLine(const QString&) override {}
-    void paintImage(const QImage& image, const QRectF& target) override {
-        painted.push_back({image.size(), target});
-    }
+    void paintImage(const QImage& image, const QRectF& target) override { painted.push_back({image.size(), target}); }
     PrintResult endDocument() override {
         ++ended;
         return endResult;
@@ -312,8 +313,13 @@ QByteArray handBitmap(int width, int height, int bits, bool topDown = false) {
     const int rowBytes = (width * bits + 31) / 32 * 4;
     const int pixelsAt = 14 + 40 + paletteEntries * 4;
     QByteArray b;
-    auto put16 = [&](int v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); };
-    auto put32 = [&](qint64 v) { for (int k = 0; k < 4; ++k) b += char((v >> (8 * k)) & 0xFF); };
+    auto put16 = [&](int v) {
+        b += char(v & 0xFF);
+        b += char((v >> 8) & 0xFF);
+    };
+    auto put32 = [&](qint64 v) {
+        for (int k = 0; k < 4; ++k) b += char((v >> (8 * k)) & 0xFF);
+    };
     b += "BM";
     put32(pixelsAt + rowBytes * height);
     put32(0);
@@ -461,10 +467,10 @@ TEST_F(CaptureTest, SaveWithoutAPictureSaysSoAndKeepsTheFile) {
 
 struct FailedSaveCase {
     const char* name;
-    const char* file;        // in the temporary folder
-    bool oldFile;            // a good bitmap is there before
-    bool fifo;               // a named pipe is there before
-    rlim_t sizeLimit;        // 0: none
+    const char* file;  // in the temporary folder
+    bool oldFile;      // a good bitmap is there before
+    bool fifo;         // a named pipe is there before
+    rlim_t sizeLimit;  // 0: none
     const char* reason;
 };
 void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
@@ -510,15 +516,15 @@ TEST_P(FailedSave, KeepsWhatWasThereAndSaysWhy) {
     EXPECT_EQ(cap().existingWindow()->picture().size(), QSize(200, 100)) << "the picture on show stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Save, FailedSave,
-    ::testing::Values(
-        // A real short write: the file may not grow past 4 kB, as on a full disk.
-        FailedSaveCase{"FullDisk", "keep.bmp", true, false, 4096, "disk is full"},
-        FailedSaveCase{"MissingFolder", "no/such/folder/x.bmp", false, false, 0, "Cannot create"},
-        FailedSaveCase{"NamedPipe", "pipe.bmp", false, true, 0, "not an ordinary file"},
-        FailedSaveCase{"BackslashInTheName", "a\\b.bmp", false, false, 0, "not a valid file name"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Save, FailedSave,
+                         ::testing::Values(
+                             // A real short write: the file may not grow past 4 kB, as on a full disk.
+                             FailedSaveCase{"FullDisk", "keep.bmp", true, false, 4096, "disk is full"},
+                             FailedSaveCase{"MissingFolder", "no/such/folder/x.bmp", false, false, 0, "Cannot create"},
+                             FailedSaveCase{"NamedPipe", "pipe.bmp", false, true, 0, "not an ordinary file"},
+                             FailedSaveCase{"BackslashInTheName", "a\\b.bmp", false, false, 0,
+                                            "not a valid file name"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, SaveReplacesAnOldBitmapWithTheWholeNewOne) {
     const QString path = dir.filePath("shot.bmp");

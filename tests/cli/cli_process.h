@@ -44,8 +44,10 @@ public:
         watchdog_.setSingleShot(true);
         QObject::connect(&watchdog_, &QTimer::timeout, [this] { proc_.kill(); });
         if (!workingDirectory.isEmpty()) proc_.setWorkingDirectory(workingDirectory);
-        if (through.isEmpty()) proc_.start(binary(), args);
-        else proc_.start(through.first(), through.mid(1) + QStringList{binary()} + args);
+        if (through.isEmpty())
+            proc_.start(binary(), args);
+        else
+            proc_.start(through.first(), through.mid(1) + QStringList{binary()} + args);
         watchdog_.start(WatchdogMs);
     }
 

@@ -21,13 +21,11 @@ using rovozo::test::SimProcess;
 
 namespace {
 
-bool available() {
-    return !CliProcess::binary().isEmpty() && !qEnvironmentVariable("ROVOZO_SIM_BIN").isEmpty();
-}
+bool available() { return !CliProcess::binary().isEmpty() && !qEnvironmentVariable("ROVOZO_SIM_BIN").isEmpty(); }
 
 struct Command {
     const char* name;
-    QStringList args;  // after --serial DEVICE
+    QStringList args;         // after --serial DEVICE
     const char* runningMark;  // output that shows the run is under way
 };
 
@@ -82,14 +80,16 @@ TEST(CliSerial, NoAnswerAtAllEndsEveryCommandWithNotFound) {
         const char* baud;
     };
     // A silent instrument, and one at 2400 baud asked at 9600 (it hears only its own rate).
-    const Fault faults[] = {{"silent", {"--fault", "noanswer:1000"}, "9600"}, {"wrong baud", {"--baud", "2400"}, "9600"},
+    const Fault faults[] = {{"silent", {"--fault", "noanswer:1000"}, "9600"},
+                            {"wrong baud", {"--baud", "2400"}, "9600"},
                             {"wrong baud, slow side", {"--baud", "9600"}, "1200"}};
     Runs runs;
     for (const Fault& f : faults) {
         for (const Command& c : kCommands) {
             SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name, f.sim, 3, "no instrument answered");
             ASSERT_TRUE(r) << f.name << " / " << c.name;
-            r->cli.start(QStringList{"--serial", r->sim.path(), "--baud", QString::fromLatin1(f.baud)} + c.args, QDir::tempPath());
+            r->cli.start(QStringList{"--serial", r->sim.path(), "--baud", QString::fromLatin1(f.baud)} + c.args,
+                         QDir::tempPath());
         }
     }
     expectAll(runs);
@@ -110,8 +110,8 @@ TEST(CliSerial, AnInstrumentThatStopsOrALineThatDropsEndsTheRunWithItsCode) {
         for (const Command& c : kCommands) {
             if (!c.runningMark) continue;
             // Paced at the line rate, so that no run is over before the fault comes.
-            SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name, {"--pace", "--fast-logging", "--records", "17000"},
-                               f.expected, f.says);
+            SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name,
+                               {"--pace", "--fast-logging", "--records", "17000"}, f.expected, f.says);
             ASSERT_TRUE(r) << f.name << " / " << c.name;
             r->cli.when(c.runningMark, [r, control = QString::fromLatin1(f.control)] {
                 EXPECT_TRUE(r->sim.control(control).startsWith("ok")) << r->name;
@@ -163,7 +163,8 @@ TEST(CliSerial, AKilledRecallKeepsTheRowsThatArrived) {
         if (c.terminate) {
             EXPECT_TRUE(cli.ended) << c.name;
             EXPECT_EQ(cli.rc, 128 + 15) << c.name << cli.err.toStdString();
-            EXPECT_TRUE(cli.err.contains(QRegularExpression("recall interrupted: \\d+ records written"))) << c.name << cli.err.toStdString();
+            EXPECT_TRUE(cli.err.contains(QRegularExpression("recall interrupted: \\d+ records written")))
+                << c.name << cli.err.toStdString();
         } else {
             EXPECT_FALSE(cli.ended) << c.name;
         }
@@ -189,7 +190,8 @@ TEST(CliSerial, ScanFindsEachInstrumentAtItsRateInPortOrderAndWritesNoIniFile) {
     const QString none = dir.filePath("no-such-tty");
     CliProcess found, nothing;
     // Port 3 before port 1 on the command line: the list follows the port numbers.
-    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + none, "--port", "4=" + none, "scan"},
+    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + none, "--port",
+                 "4=" + none, "scan"},
                 dir.path());
     nothing.start({"--port=1=" + none, "--port=2=" + none, "--port=3=" + none, "--port=4=" + none, "scan"}, dir.path());
     CliProcess::waitAll({&found, &nothing});
@@ -202,5 +204,6 @@ TEST(CliSerial, ScanFindsEachInstrumentAtItsRateInPortOrderAndWritesNoIniFile) {
     EXPECT_EQ(nothing.rc, 3) << nothing.err.toStdString();
     EXPECT_TRUE(nothing.out.isEmpty());
     EXPECT_TRUE(nothing.err.contains("no instrument found")) << nothing.err.toStdString();
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << QDir(dir.path()).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty())
+        << QDir(dir.path()).entryList().join(' ').toStdString();
 }

@@ -72,14 +72,30 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
     };
     const QByteArray good = PtyStandIn::reading("1.111");
     const Case cases[] = {
-        {"noise once", [](int n) { return n == 1 ? std::optional(Reply{noise()}) : std::nullopt; }, 0,
-         {"1.002", "1.003", "1.004"}, ""},
-        {"noise always", [](int) { return std::optional(Reply{noise()}); }, 1, {}, "stopped answering after 0 readings"},
-        {"noise before the answer", [good](int) { return std::optional(Reply{noise() + good}); }, 0,
-         {"1.111", "1.111", "1.111"}, ""},
-        {"cut once", [good](int n) { return n == 2 ? std::optional(Reply{cutHalfWay(good)}) : std::nullopt; }, 0,
-         {"1.001", "1.003", "1.004"}, ""},
-        {"cut always", [good](int) { return std::optional(Reply{cutHalfWay(good)}); }, 1, {},
+        {"noise once",
+         [](int n) { return n == 1 ? std::optional(Reply{noise()}) : std::nullopt; },
+         0,
+         {"1.002", "1.003", "1.004"},
+         ""},
+        {"noise always",
+         [](int) { return std::optional(Reply{noise()}); },
+         1,
+         {},
+         "stopped answering after 0 readings"},
+        {"noise before the answer",
+         [good](int) { return std::optional(Reply{noise() + good}); },
+         0,
+         {"1.111", "1.111", "1.111"},
+         ""},
+        {"cut once",
+         [good](int n) { return n == 2 ? std::optional(Reply{cutHalfWay(good)}) : std::nullopt; },
+         0,
+         {"1.001", "1.003", "1.004"},
+         ""},
+        {"cut always",
+         [good](int) { return std::optional(Reply{cutHalfWay(good)}); },
+         1,
+         {},
          "no answer to DRM?? within 800 ms, asked twice"},
         // The late answer arrives before the answer to the second asking would: it is
         // let pass while the line settles and never written as a reading.
@@ -89,8 +105,13 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
              if (n == 2) return std::optional(Reply{PtyStandIn::reading("1.002"), 600});
              return std::optional<Reply>();
          },
-         0, {"1.002", "1.003", "1.004"}, ""},
-        {"no number", [](int) { return std::optional(Reply{PtyStandIn::reading("DC ")}); }, 0, {},
+         0,
+         {"1.002", "1.003", "1.004"},
+         ""},
+        {"no number",
+         [](int) { return std::optional(Reply{PtyStandIn::reading("DC ")}); },
+         0,
+         {},
          "3 of 3 readings skipped"},
         {"silent", [](int) { return std::optional(Reply{}); }, 1, {}, "stopped answering"},
     };
@@ -101,8 +122,9 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
         ASSERT_TRUE(standIns.back()->ok()) << c.name;
         standIns.back()->reply = readings(c.spoiled);
         runs.push_back(std::make_unique<CliProcess>());
-        runs.back()->start({"--serial", standIns.back()->path(), "meter", "--count", "3", "--interval", "0", "--out", "-"},
-                           QDir::tempPath());
+        runs.back()->start(
+            {"--serial", standIns.back()->path(), "meter", "--count", "3", "--interval", "0", "--out", "-"},
+            QDir::tempPath());
     }
     std::vector<CliProcess*> all;
     for (auto& r : runs) all.push_back(r.get());
@@ -157,7 +179,8 @@ TEST(CliStandIn, ASerialDeviceThatDoesNotOpenSaysWhy) {
     QStringList through;
     if (::geteuid() == 0) {
         if (!QFile::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed";
-        if (!reachableByOthers(CliProcess::binary())) GTEST_SKIP() << "the program is not reachable for an ordinary user here";
+        if (!reachableByOthers(CliProcess::binary()))
+            GTEST_SKIP() << "the program is not reachable for an ordinary user here";
         through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
         ASSERT_EQ(::chmod(QFile::encodeName(standIn.path()).constData(), 0600), 0);
     } else {

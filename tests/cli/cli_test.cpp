@@ -93,68 +93,64 @@ TEST_P(CliParse, AcceptsTheSynopsisAndRejectsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliParse,
-    ::testing::Values(
-        ParseCase{{"--simulate", "identify"}, true, 0},
-        ParseCase{{"--usb", "meter", "--count", "3", "--interval", "0.1", "--out", "m.csv"}, true, 0},
-        ParseCase{{"--serial", "/dev/ttyUSB0", "--baud", "2400", "waveform", "--out", "w.wfm"}, true, 0},
-        ParseCase{{"--simulate", "recall", "--out", "log.xls"}, true, 0},
-        ParseCase{{"--simulate", "trend", "--out", "t.trd"}, true, 0},
-        ParseCase{{"--help"}, false, 0},
-        ParseCase{{"-h"}, false, 0},
-        ParseCase{{"meter", "--help"}, false, 0},
-        ParseCase{{"--version"}, false, 0},
-        ParseCase{{"-V"}, false, 0},
-        ParseCase{{}, false, 2},
-        ParseCase{{"--simulate", "dance"}, false, 2},
-        ParseCase{{"--simulate", "--usb", "identify"}, false, 2},
-        ParseCase{{"--serial"}, false, 2},
-        ParseCase{{"--serial", "/dev/x", "--baud", "300", "identify"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--count", "0"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--count", "2", "--duration", "1"}, false, 2},
-        ParseCase{{"--simulate", "identify", "--count", "2"}, false, 2},
-        ParseCase{{"--simulate", "waveform", "--out", "w.txt"}, false, 2},
-        ParseCase{{"--simulate", "recall"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--interval", "nan"}, false, 2},
-        // --option=value, and the value of every option that takes one
-        ParseCase{{"--serial=/dev/ttyUSB0", "--baud=4800", "meter", "--count=2", "--out=m.csv"}, true, 0},
-        ParseCase{{"--simulate", "meter", "--continuous=yes"}, false, 2},
-        ParseCase{{"--simulate", "identify", "-o", "-"}, true, 0},
-        // Standard output, and --format where the name cannot tell
-        ParseCase{{"--simulate", "waveform", "--out", "-"}, true, 0},
-        ParseCase{{"--simulate", "waveform", "--out", "-", "--format", "wfm"}, true, 0},
-        ParseCase{{"--simulate", "recall", "--out", "-", "--format", "xls"}, true, 0},
-        ParseCase{{"--simulate", "recall", "--out", "log", "--format", "TXT"}, true, 0},
-        ParseCase{{"--simulate", "recall", "--out", "log"}, false, 2},
-        ParseCase{{"--simulate", "trend", "--out", "-", "--format", "wfm"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--format", "pdf"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--out", "readings.log"}, true, 0},
-        ParseCase{{"--simulate", "meter", "--out", "readings.log", "--format", "txt"}, false, 2},
-        ParseCase{{"--simulate", "identify", "--format", "csv"}, false, 2},
-        // --continuous beside --count and --duration; --duration 0 is no run at all
-        ParseCase{{"--simulate", "meter", "--continuous"}, true, 0},
-        ParseCase{{"--simulate", "meter", "--continuous", "--count", "3"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--continuous", "--duration", "3"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--duration", "0"}, false, 2},
-        ParseCase{{"--simulate", "meter", "--duration", "0.5"}, true, 0},
-        // --debug and -l N
-        ParseCase{{"--simulate", "--debug", "identify"}, true, 0},
-        ParseCase{{"--simulate", "-l", "4", "identify"}, true, 0},
-        ParseCase{{"--simulate", "--loglevel=2", "identify"}, true, 0},
-        ParseCase{{"--simulate", "-l", "9", "identify"}, false, 2},
-        // scan
-        ParseCase{{"scan"}, true, 0},
-        ParseCase{{"--port", "1=/dev/ttyUSB0", "--port=3=/dev/pts/4", "scan", "--out", "-"}, true, 0},
-        ParseCase{{"--port", "5=/dev/ttyUSB0", "scan"}, false, 2},
-        ParseCase{{"--serial", "/dev/ttyUSB0", "scan"}, false, 2},
-        ParseCase{{"scan", "--count", "2"}, false, 2}));
+    ::testing::Values(ParseCase{{"--simulate", "identify"}, true, 0},
+                      ParseCase{{"--usb", "meter", "--count", "3", "--interval", "0.1", "--out", "m.csv"}, true, 0},
+                      ParseCase{{"--serial", "/dev/ttyUSB0", "--baud", "2400", "waveform", "--out", "w.wfm"}, true, 0},
+                      ParseCase{{"--simulate", "recall", "--out", "log.xls"}, true, 0},
+                      ParseCase{{"--simulate", "trend", "--out", "t.trd"}, true, 0}, ParseCase{{"--help"}, false, 0},
+                      ParseCase{{"-h"}, false, 0}, ParseCase{{"meter", "--help"}, false, 0},
+                      ParseCase{{"--version"}, false, 0}, ParseCase{{"-V"}, false, 0}, ParseCase{{}, false, 2},
+                      ParseCase{{"--simulate", "dance"}, false, 2},
+                      ParseCase{{"--simulate", "--usb", "identify"}, false, 2}, ParseCase{{"--serial"}, false, 2},
+                      ParseCase{{"--serial", "/dev/x", "--baud", "300", "identify"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--count", "0"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--count", "2", "--duration", "1"}, false, 2},
+                      ParseCase{{"--simulate", "identify", "--count", "2"}, false, 2},
+                      ParseCase{{"--simulate", "waveform", "--out", "w.txt"}, false, 2},
+                      ParseCase{{"--simulate", "recall"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--interval", "nan"}, false, 2},
+                      // --option=value, and the value of every option that takes one
+                      ParseCase{{"--serial=/dev/ttyUSB0", "--baud=4800", "meter", "--count=2", "--out=m.csv"}, true, 0},
+                      ParseCase{{"--simulate", "meter", "--continuous=yes"}, false, 2},
+                      ParseCase{{"--simulate", "identify", "-o", "-"}, true, 0},
+                      // Standard output, and --format where the name cannot tell
+                      ParseCase{{"--simulate", "waveform", "--out", "-"}, true, 0},
+                      ParseCase{{"--simulate", "waveform", "--out", "-", "--format", "wfm"}, true, 0},
+                      ParseCase{{"--simulate", "recall", "--out", "-", "--format", "xls"}, true, 0},
+                      ParseCase{{"--simulate", "recall", "--out", "log", "--format", "TXT"}, true, 0},
+                      ParseCase{{"--simulate", "recall", "--out", "log"}, false, 2},
+                      ParseCase{{"--simulate", "trend", "--out", "-", "--format", "wfm"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--format", "pdf"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--out", "readings.log"}, true, 0},
+                      ParseCase{{"--simulate", "meter", "--out", "readings.log", "--format", "txt"}, false, 2},
+                      ParseCase{{"--simulate", "identify", "--format", "csv"}, false, 2},
+                      // --continuous beside --count and --duration; --duration 0 is no run at all
+                      ParseCase{{"--simulate", "meter", "--continuous"}, true, 0},
+                      ParseCase{{"--simulate", "meter", "--continuous", "--count", "3"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--continuous", "--duration", "3"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--duration", "0"}, false, 2},
+                      ParseCase{{"--simulate", "meter", "--duration", "0.5"}, true, 0},
+                      // --debug and -l N
+                      ParseCase{{"--simulate", "--debug", "identify"}, true, 0},
+                      ParseCase{{"--simulate", "-l", "4", "identify"}, true, 0},
+                      ParseCase{{"--simulate", "--loglevel=2", "identify"}, true, 0},
+                      ParseCase{{"--simulate", "-l", "9", "identify"}, false, 2},
+                      // scan
+                      ParseCase{{"scan"}, true, 0},
+                      ParseCase{{"--port", "1=/dev/ttyUSB0", "--port=3=/dev/pts/4", "scan", "--out", "-"}, true, 0},
+                      ParseCase{{"--port", "5=/dev/ttyUSB0", "scan"}, false, 2},
+                      ParseCase{{"--serial", "/dev/ttyUSB0", "scan"}, false, 2},
+                      ParseCase{{"scan", "--count", "2"}, false, 2}));
 
 TEST(CliOptions, DebugAndLogLevelAgree) {
     struct Case {
         QStringList args;
         bool debug;
     };
-    const Case cases[] = {{{"--debug", "identify"}, true}, {{"-l", "4", "identify"}, true},
-                          {{"-l", "5", "identify"}, true}, {{"-l", "3", "identify"}, false},
+    const Case cases[] = {{{"--debug", "identify"}, true},
+                          {{"-l", "4", "identify"}, true},
+                          {{"-l", "5", "identify"}, true},
+                          {{"-l", "3", "identify"}, false},
                           {{"identify"}, false}};
     for (const Case& c : cases) {
         std::FILE* sink = std::tmpfile();
@@ -172,8 +168,8 @@ TEST(Cli, MeterCsvGivesEachFunctionInSiUnits) {
         double value;          // the virtual instrument's nominal value, SI
         const char* unit;
     };
-    const Case cases[] = {{"10", 1.234, "V"},  {"11", 2.3, "V"},    {"12", 1e4, "Ω"},  {"13", 12.34, "Ω"},
-                          {"14", 1234, "Hz"},  {"15", 3000, "rpm"}, {"16", 1e-3, "s"}, {"17", 50, "%"}};
+    const Case cases[] = {{"10", 1.234, "V"}, {"11", 2.3, "V"},    {"12", 1e4, "Ω"},  {"13", 12.34, "Ω"},
+                          {"14", 1234, "Hz"}, {"15", 3000, "rpm"}, {"16", 1e-3, "s"}, {"17", 50, "%"}};
     const QRegularExpression row(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d),[^,]+,[^,]+,[^,]+,[^,]+$)");
     for (const Case& c : cases) {
         sim::SimHidBus bus;
@@ -237,7 +233,8 @@ TEST(Cli, AUsbInstrumentThatFallsSilentIsToldFromAPulledCable) {
         const char* says;
     };
     const Case cases[] = {
-        {"one answer lost", [](sim::SimHidBus& b) { b.instrument().injectFault(sim::Fault::NoAnswer); }, cli::Ok, 5, ""},
+        {"one answer lost", [](sim::SimHidBus& b) { b.instrument().injectFault(sim::Fault::NoAnswer); }, cli::Ok, 5,
+         ""},
         {"silent", [](sim::SimHidBus& b) { b.instrument().injectFault(sim::Fault::NoAnswer, 1000); }, cli::Failed, 2,
          "stopped answering after 2 readings: no answer to DRM?? within 6000 ms, asked twice"},
         {"pulled cable", [](sim::SimHidBus& b) { b.unplug(); }, cli::LinkLost, 2, "link lost after 2 readings"},
@@ -267,7 +264,7 @@ TEST(Cli, WaveformCsvCarriesVoltsAndSecondsFromTheRecordScales) {
     sim::SimHidBus bus;
     bus.instrument().scope().ch[0].sensitivity = 4;  // 1 V/div
     bus.instrument().scope().ch[0].position = 61;
-    bus.instrument().scope().timebase = 9;           // 1 ms/div: 40 us per point
+    bus.instrument().scope().timebase = 9;  // 1 ms/div: 40 us per point
     auto o = simulated("waveform", path);
     o.simulator = &bus;
     o.count = 2;
@@ -418,8 +415,8 @@ TEST(Cli, ADamagedAnswerIsAskedForAgainThenSkipped) {
         const char* name;
         const char* command;
         sim::Fault fault;
-        int times;        // damaged answers in a row, from the second item on
-        int items;        // readings or records written
+        int times;         // damaged answers in a row, from the second item on
+        int items;         // readings or records written
         const char* says;  // the summary; "" for none
     };
     const Case cases[] = {
@@ -453,7 +450,8 @@ TEST(Cli, ADamagedAnswerIsAskedForAgainThenSkipped) {
             EXPECT_EQ(l.size(), c.items) << c.name;
         }
         if (QByteArray(c.command) == "meter") {
-            for (const QString& line : l) EXPECT_FALSE(line.split(',').value(3).isEmpty()) << c.name << line.toStdString();
+            for (const QString& line : l)
+                EXPECT_FALSE(line.split(',').value(3).isEmpty()) << c.name << line.toStdString();
         }
         if (*c.says) {
             EXPECT_TRUE(r.err.contains(c.says)) << c.name << r.err.toStdString();
@@ -503,7 +501,11 @@ TEST(Cli, ScanListsTheUsbInstrumentAndWritesNoIniFile) {
 TEST(Cli, ProgramAnswersHelpVersionAndBadArgumentsWithTheirExitCodes) {
     const QString bin = qEnvironmentVariable("ROVOZO_CLI_BIN");
     if (bin.isEmpty()) GTEST_SKIP() << "ROVOZO_CLI_BIN is not set (run through ctest)";
-    struct Case { QStringList args; int rc; const char* contains; };
+    struct Case {
+        QStringList args;
+        int rc;
+        const char* contains;
+    };
     const Case cases[] = {
         {{"--version"}, 0, "rovozo-cli 0.1.0"},
         {{"-V"}, 0, "rovozo-cli 0.1.0"},

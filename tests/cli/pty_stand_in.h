@@ -58,7 +58,9 @@ public:
     // STX content ETX.
     static QByteArray frame(const QByteArray& content) { return '\x02' + content + '\x03'; }
     // The identification: "sid" with a 30-character name, "sim" with the model.
-    static QByteArray identification() { return frame("sid:" + QByteArray("Stand-in Meter").leftJustified(30) + ",sim:R7710 "); }
+    static QByteArray identification() {
+        return frame("sid:" + QByteArray("Stand-in Meter").leftJustified(30) + ",sim:R7710 ");
+    }
     // A meter reading: six characters of reading, four of range.
     static QByteArray reading(const QByteArray& text) { return frame("drm:" + text.rightJustified(6) + "VDC "); }
 
@@ -86,8 +88,10 @@ private:
             commands.push_back(command);
             const Reply r = reply(command, ++times_[command]);
             if (r.bytes.isEmpty()) continue;
-            if (r.delayMs <= 0) write(r.bytes);
-            else QTimer::singleShot(r.delayMs, &context_, [this, bytes = r.bytes] { write(bytes); });
+            if (r.delayMs <= 0)
+                write(r.bytes);
+            else
+                QTimer::singleShot(r.delayMs, &context_, [this, bytes = r.bytes] { write(bytes); });
         }
     }
     void write(const QByteArray& bytes) {

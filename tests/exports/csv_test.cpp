@@ -42,7 +42,8 @@ class WaveformCsv : public ::testing::TestWithParam<WaveCase> {};
 
 TEST_P(WaveformCsv, PointLineCarriesTimeSamplesAndValues) {
     const auto& c = GetParam();
-    const auto rec = test::makeRecord(c.codes, [&](int) { return c.aSample; }, [&](int) { return c.bSample; });
+    const auto rec = test::makeRecord(
+        c.codes, [&](int) { return c.aSample; }, [&](int) { return c.bSample; });
     const QStringList lines = linesOf(wfmcsv::document(rec.data()));
     ASSERT_EQ(lines.size(), 1 + measure::Points);
     EXPECT_EQ(lines[0], "record,point,time_s,a_sample,a_value,a_unit,b_sample,b_value,b_unit");
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<WaveCase>);
 
 TEST(WaveformCsvLines, NumberTheRecord) {
-    const auto rec = test::makeRecord({}, [](int) { return 50; }, [](int) { return 50; });
+    const auto rec = test::makeRecord(
+        {}, [](int) { return 50; }, [](int) { return 50; });
     const QStringList lines = wfmcsv::pointLines(rec.data(), 7);
     ASSERT_EQ(lines.size(), measure::Points);
     for (const QString& l : lines) EXPECT_TRUE(l.startsWith("7,")) << l.toStdString();
@@ -100,20 +102,26 @@ TEST_P(LogGridCsv, WritesRecordsUpToTheFirstEmptyRow) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, LogGridCsv,
     ::testing::Values(
-        GridCase{"plain", 5, 4, {{"1", "09:27:05", "1.234V", ""}, {"2", "09:27:06", "1.235V", "ok"}},
+        GridCase{"plain",
+                 5,
+                 4,
+                 {{"1", "09:27:05", "1.234V", ""}, {"2", "09:27:06", "1.235V", "ok"}},
                  {"1,09:27:05,1.234V,,1.234,V", "2,09:27:06,1.235V,ok,1.235,V"}},
-        GridCase{"trimmed and quoted", 4, 4, {{" 1 ", " 09:27:05 ", "1,5V", "say \"hi\""}, {"2", "", "", "a\nb"}},
+        GridCase{"trimmed and quoted",
+                 4,
+                 4,
+                 {{" 1 ", " 09:27:05 ", "1,5V", "say \"hi\""}, {"2", "", "", "a\nb"}},
                  {"1,09:27:05,\"1,5V\",\"say \"\"hi\"\"\",,V", "2,,,\"a\nb\",,"}},
         // Rows after the first empty record cell are not data, even when filled.
-        GridCase{"stops at a gap", 6, 4, {{"1", "t", "r", ""}, {"", "", "", ""}, {"3", "t", "r", ""}},
-                 {"1,t,r,,,"}},
+        GridCase{"stops at a gap", 6, 4, {{"1", "t", "r", ""}, {"", "", "", ""}, {"3", "t", "r", ""}}, {"1,t,r,,,"}},
         GridCase{"no records", 3, 4, {}, {}},
         // A narrower grid still gives every field of a line.
-        GridCase{"two columns", 3, 2, {{"1", "t"}}, {"1,t,,,,"}},
-        GridCase{"no columns", 3, 0, {}, {}},
+        GridCase{"two columns", 3, 2, {{"1", "t"}}, {"1,t,,,,"}}, GridCase{"no columns", 3, 0, {}, {}},
         // Readings with the instrument's unit bytes (decoded from its code page): the value
         // in SI units beside the text; an overload and the end record give no number.
-        GridCase{"unit bytes", 6, 4,
+        GridCase{"unit bytes",
+                 6,
+                 4,
                  {{"00001", "09:27:05", codepage::decode(QByteArray(" 123.4m\x95")), "DCV"},
                   {"00002", "09:27:06", codepage::decode(QByteArray(" 10.00k\x8C")), "OHM or BZ"},
                   {"00003", "09:27:07", codepage::decode(QByteArray("    OL \x96")), "ACV"},
@@ -172,14 +180,13 @@ TEST_P(TrendCsvScales, GiveSiValuesOfOneUnit) {
     EXPECT_EQ(linesOf(trendCsv(f, log)).value(2), QString::fromUtf8(c.line));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Labels, TrendCsvScales,
-    ::testing::Values(ScaleCase{"bare offset", "0", "100mV", "1,65,0.1,V"},
-                      ScaleCase{"kilohms", "10kOhm", "1kOhm", "1,65,11000,\u03a9"},
-                      ScaleCase{"milliseconds", "1mS", "0.1mS", "1,65,0.0011,s"},
-                      ScaleCase{"units differ", "1V", "1Hz", "1,65,,"},
-                      ScaleCase{"unknown unit", "1V", "1dB", "1,65,,"}),
-    caseName<ScaleCase>);
+INSTANTIATE_TEST_SUITE_P(Labels, TrendCsvScales,
+                         ::testing::Values(ScaleCase{"bare offset", "0", "100mV", "1,65,0.1,V"},
+                                           ScaleCase{"kilohms", "10kOhm", "1kOhm", "1,65,11000,\u03a9"},
+                                           ScaleCase{"milliseconds", "1mS", "0.1mS", "1,65,0.0011,s"},
+                                           ScaleCase{"units differ", "1V", "1Hz", "1,65,,"},
+                                           ScaleCase{"unknown unit", "1V", "1dB", "1,65,,"}),
+                         caseName<ScaleCase>);
 
 }  // namespace
 }  // namespace rovozo

@@ -44,7 +44,8 @@ protected:
         ctx->form.chkVof[0].setValue(1);
         ctx->form.chkVof[1].setValue(1);
         ctx->ch.RxUpdate = false;
-        const auto rec = test::makeRecord({}, [](int k) { return 40 + k % 25; }, [](int k) { return k % 50 < 25 ? 60 : 100; });
+        const auto rec = test::makeRecord(
+            {}, [](int k) { return 40 + k % 25; }, [](int k) { return k % 50 < 25 ? 60 : 100; });
         std::copy_n(rec.begin(), rec.size(), ctx->ch.RxBuf.begin());
         ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
         window->pollPictures();
@@ -132,11 +133,14 @@ TEST_P(MenuEntries, OfferTheExports) {
 INSTANTIATE_TEST_SUITE_P(
     Widgets, MenuEntries,
     ::testing::Values(
-        MenuCase{"scope", [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picScope); },
+        MenuCase{"scope",
+                 [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picScope); },
                  {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Waveform as CSV\u2026")}},
-        MenuCase{"trend", [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picTrd); },
+        MenuCase{"trend",
+                 [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picTrd); },
                  {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Trend as CSV\u2026")}},
-        MenuCase{"grid", [](MainWindow& w, MainForm&) -> QWidget* { return w.gridView(); },
+        MenuCase{"grid",
+                 [](MainWindow& w, MainForm&) -> QWidget* { return w.gridView(); },
                  {QString::fromUtf8("Export as CSV\u2026")}}),
     [](const auto& info) { return std::string(info.param.name); });
 

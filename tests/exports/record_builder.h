@@ -20,8 +20,7 @@ struct RecordCodes {
     int vpa = 61, vpb = 81;
 };
 
-inline std::array<std::uint8_t, measure::RecordSize> makeRecord(const RecordCodes& c,
-                                                                const std::function<int(int)>& a,
+inline std::array<std::uint8_t, measure::RecordSize> makeRecord(const RecordCodes& c, const std::function<int(int)>& a,
                                                                 const std::function<int(int)>& b) {
     std::array<std::uint8_t, measure::RecordSize> r{};
     r.fill('0');

@@ -45,7 +45,7 @@ protected:
         inst.scope().ch[1].sensitivity = 5;  // 2 V/div
         inst.scope().ch[0].position = 61;    // mid-screen: no peak clipped
         inst.scope().ch[1].position = 61;
-        inst.scope().timebase = 9;           // 1 ms/div
+        inst.scope().timebase = 9;  // 1 ms/div
         return inst.waveformRecord();
     }
     const Label& label(int k) const { return ctx->form.lblMeas[static_cast<size_t>(k)]; }
@@ -107,12 +107,12 @@ TEST_P(KnownSignal, ReadoutShowsItsValues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, KnownSignal,
-    ::testing::Values(
-        Truth{"sine", 0, 2 * sim::kSineAmplitude, sim::kSineDc,
-              std::sqrt(sim::kSineDc * sim::kSineDc + sim::kSineAmplitude * sim::kSineAmplitude / 2), sim::kSineHz, 0.05},
-        // Two and a half periods on screen: mean and RMS depend on where the record cuts.
-        Truth{"square", 1, sim::kSquareHigh, sim::kSquareHigh / 2, sim::kSquareHigh / std::sqrt(2.0), sim::kSquareHz,
-              0.1 * sim::kSquareHigh}),
+    ::testing::Values(Truth{"sine", 0, 2 * sim::kSineAmplitude, sim::kSineDc,
+                            std::sqrt(sim::kSineDc* sim::kSineDc + sim::kSineAmplitude * sim::kSineAmplitude / 2),
+                            sim::kSineHz, 0.05},
+                      // Two and a half periods on screen: mean and RMS depend on where the record cuts.
+                      Truth{"square", 1, sim::kSquareHigh, sim::kSquareHigh / 2, sim::kSquareHigh / std::sqrt(2.0),
+                            sim::kSquareHz, 0.1 * sim::kSquareHigh}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Shown {
@@ -136,7 +136,8 @@ TEST_P(ReadoutVisibility, FollowsTheTraces) {
     EXPECT_EQ(label(1).visible(), s.showB);
     const auto& lines = ctx->form.picScope.lines();
     const bool redDrawn = std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.color == colors::Red; });
-    const bool greenDrawn = std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.color == colors::Green; });
+    const bool greenDrawn =
+        std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.color == colors::Green; });
     EXPECT_EQ(redDrawn, s.showA);
     EXPECT_EQ(greenDrawn, s.showB);
 }
@@ -167,7 +168,8 @@ class UnmeasurableRecord : public MeasurementReadouts, public ::testing::WithPar
 
 TEST_P(UnmeasurableRecord, ShowsADash) {
     const auto& c = GetParam();
-    const auto rec = test::makeRecord(c.codes, [&](int) { return c.sample; }, [&](int) { return c.sample; });
+    const auto rec = test::makeRecord(
+        c.codes, [&](int) { return c.sample; }, [&](int) { return c.sample; });
     draw(rec.data());
     EXPECT_TRUE(label(0).visible());
     EXPECT_EQ(label(0).caption(), c.captionA);
@@ -178,7 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
     Records, UnmeasurableRecord,
     ::testing::Values(
         // A flat line at 1 V/div, 1 division above zero: no crossing, so no frequency or period.
-        Unmeasurable{"flat", {}, 37, QString::fromUtf8("A 0Vpp 983mV \u2014"),
+        Unmeasurable{"flat",
+                     {},
+                     37,
+                     QString::fromUtf8("A 0Vpp 983mV \u2014"),
                      QString::fromUtf8("RMS 983mV, frequency \u2014, period \u2014")},
         // A sensitivity code outside the table: nothing converts.
         Unmeasurable{"bad_scale", {"00", 15, 15, 9, 61, 61}, 37, QString::fromUtf8("A \u2014"), "no measurement"},
@@ -187,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeasurementReadouts, KeepsTheLastRecordDrawn) {
-    const auto rec = test::makeRecord({}, [](int k) { return 40 + k % 7; }, [](int) { return 90; });
+    const auto rec = test::makeRecord(
+        {}, [](int k) { return 40 + k % 7; }, [](int) { return 90; });
     draw(rec.data());
     // Later answers reuse the receive buffer; the copy stays.
     ctx->ch.RxBuf.fill(0);

@@ -90,19 +90,20 @@ TEST_P(SvgText, StaysWellFormed) {
     EXPECT_EQ(p.texts[0], GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SvgText,
-    ::testing::Values(TextCase{"markup", "<b>&amp;\"x\"</b>", "<b>&amp;\"x\"</b>"},
-                      TextCase{"control", QString("A") + QChar(1) + QChar(0x1B) + "B",
-                               QString("A") + QChar(0xFFFD) + QChar(0xFFFD) + "B"},
-                      TextCase{"latin", QString::fromUtf8("25°C Ω µ"), QString::fromUtf8("25°C Ω µ")},
-                      TextCase{"lone surrogate", QString("x") + QChar(0xD800) + "y", QString("x") + QChar(0xFFFD) + "y"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Texts, SvgText,
+                         ::testing::Values(TextCase{"markup", "<b>&amp;\"x\"</b>", "<b>&amp;\"x\"</b>"},
+                                           TextCase{"control", QString("A") + QChar(1) + QChar(0x1B) + "B",
+                                                    QString("A") + QChar(0xFFFD) + QChar(0xFFFD) + "B"},
+                                           TextCase{"latin", QString::fromUtf8("25°C Ω µ"),
+                                                    QString::fromUtf8("25°C Ω µ")},
+                                           TextCase{"lone surrogate", QString("x") + QChar(0xD800) + "y",
+                                                    QString("x") + QChar(0xFFFD) + "y"}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace rovozo

@@ -119,9 +119,7 @@ public:
             ctx.channel->sendCmd("DFN00;DFN??");
             if (f_.cmdStart.caption() == "Start") ctx.sampling->startSampling();
             break;
-        case Exchange::Recall:
-            ctx.channel->sendCmd("DFN10;DFN??");
-            break;
+        case Exchange::Recall: ctx.channel->sendCmd("DFN10;DFN??"); break;
         case Exchange::Trend:
             if (!trendRunning_) {
                 ctx.channel->sendCmd("DFN50;DFN??");
@@ -174,8 +172,10 @@ public:
             EXPECT_EQ(f_.grdLog.textMatrix(101, 1), "--EOD---");
             break;
         case Exchange::Trend:
-            if (exactlyNext) EXPECT_EQ(ctx.rep.TrendIdx, before_.trendIdx + 1);
-            else EXPECT_GT(ctx.rep.TrendIdx, before_.trendIdx);
+            if (exactlyNext)
+                EXPECT_EQ(ctx.rep.TrendIdx, before_.trendIdx + 1);
+            else
+                EXPECT_GT(ctx.rep.TrendIdx, before_.trendIdx);
             ASSERT_GE(ctx.rep.TrendIdx, 0);
             EXPECT_FALSE(ctx.log.TrendBuf.at(static_cast<size_t>(ctx.rep.TrendIdx)).isEmpty());
             break;
@@ -341,7 +341,8 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         // A recall cut short says how far it came, after what the link reported.
         ASSERT_FALSE(dialogs.shown.empty());
         EXPECT_EQ(dialogs.shown.back().title, "Recall");
-        EXPECT_TRUE(dialogs.shown.back().text.contains(QString("%1 records arrived").arg(ExchangeDriver::FirstBlockRows)))
+        EXPECT_TRUE(
+            dialogs.shown.back().text.contains(QString("%1 records arrived").arg(ExchangeDriver::FirstBlockRows)))
             << dialogs.shown.back().text.toStdString();
         dialogs.shown.pop_back();
     }
@@ -357,7 +358,9 @@ TEST_P(FaultInjection, UserIsToldNothingIsLostAndTheNextExchangeWorks) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return drive.routed > routed; }, 5000));
     }
     drive.expectKept();
-    if (c.exchange == Exchange::Recall) { EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c)); }
+    if (c.exchange == Exchange::Recall) {
+        EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), recallEnd(c));
+    }
 
     recoverAndRepeat(rig, drive, c.fault == Fault::Unplug);
 }

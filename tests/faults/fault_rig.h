@@ -30,15 +30,15 @@ struct FaultRig {
     // Serial answer time-out for the rig: short, so that a lost answer costs little
     // real time, yet far above what a local pty needs for the longest answer.
     static constexpr int SerialWaitMs = 300;
-    static constexpr int SerialLateMs = 600;      // arrives after SerialWaitMs
-    static constexpr int HidLateMs = 7000;        // beyond the 6000 ms read limit
+    static constexpr int SerialLateMs = 600;  // arrives after SerialWaitMs
+    static constexpr int HidLateMs = 7000;    // beyond the 6000 ms read limit
 
     explicit FaultRig(Transport t) : transport(t) {
         sim::InstrumentOptions o;
         o.manualClock = true;
         o.samples = sim::Samples::FullRange;  // every byte value the link carries
-        o.readingEveryStatus = true;  // every status poll while logging brings a point
-        o.loggerRecords = 100;        // four full blocks, then 4 records and the end record
+        o.readingEveryStatus = true;          // every status poll while logging brings a point
+        o.loggerRecords = 100;                // four full blocks, then 4 records and the end record
         o.lateMs = t == Transport::Pty ? SerialLateMs : HidLateMs;
         instrument = std::make_shared<sim::Instrument>(o);
 

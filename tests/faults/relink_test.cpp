@@ -24,8 +24,8 @@ struct RelinkCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const RelinkCase& c) {
-    return os << transportName(c.transport) << '_' << (QByteArray(c.mode) == "DFN10" ? "DataLogger" : "TrendPlot") << '_'
-              << (c.logging ? "Logging" : "Idle");
+    return os << transportName(c.transport) << '_' << (QByteArray(c.mode) == "DFN10" ? "DataLogger" : "TrendPlot")
+              << '_' << (c.logging ? "Logging" : "Idle");
 }
 
 class Relink : public ::testing::TestWithParam<RelinkCase> {};
@@ -73,20 +73,17 @@ TEST_P(Relink, LoggingButtonMirrorsTheInstrumentAndPollsGoOn) {
     EXPECT_TRUE(rig.instrument->logging());
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTransports, Relink,
-                         ::testing::Values(RelinkCase{Transport::Pty, "DFN10", true},
-                                           RelinkCase{Transport::Pty, "DFN10", false},
-                                           RelinkCase{Transport::Pty, "DFN50", true},
-                                           RelinkCase{Transport::Pty, "DFN50", false},
-                                           RelinkCase{Transport::Hid, "DFN10", true},
-                                           RelinkCase{Transport::Hid, "DFN10", false},
-                                           RelinkCase{Transport::Hid, "DFN50", true},
-                                           RelinkCase{Transport::Hid, "DFN50", false}),
-                         [](const ::testing::TestParamInfo<RelinkCase>& info) {
-                             std::ostringstream os;
-                             os << info.param;
-                             return os.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothTransports, Relink,
+    ::testing::Values(RelinkCase{Transport::Pty, "DFN10", true}, RelinkCase{Transport::Pty, "DFN10", false},
+                      RelinkCase{Transport::Pty, "DFN50", true}, RelinkCase{Transport::Pty, "DFN50", false},
+                      RelinkCase{Transport::Hid, "DFN10", true}, RelinkCase{Transport::Hid, "DFN10", false},
+                      RelinkCase{Transport::Hid, "DFN50", true}, RelinkCase{Transport::Hid, "DFN50", false}),
+    [](const ::testing::TestParamInfo<RelinkCase>& info) {
+        std::ostringstream os;
+        os << info.param;
+        return os.str();
+    });
 
 // The link's own query spoiled: the window stays unlinked with the message of its
 // link, or links when the instrument answered at all; a second press links.
@@ -129,32 +126,31 @@ TEST_P(LinkQueryFault, SecondPressLinks) {
 const QString CommError = "Communication Error";
 const QString ConnError = "Connection Error";
 
-INSTANTIATE_TEST_SUITE_P(
-    BothTransports, LinkQueryFault,
-    ::testing::Values(
-        // Serial: the exchange's time-out message, then the offer to search (declined).
-        LinkFaultCase{Transport::Pty, sim::Fault::NoAnswer, {CommError, CommError}, false},
-        LinkFaultCase{Transport::Pty, sim::Fault::Late, {CommError, CommError}, false},
-        LinkFaultCase{Transport::Pty, sim::Fault::Overlong, {CommError, CommError}, false},
-        LinkFaultCase{Transport::Pty, sim::Fault::Unplug, {CommError, CommError}, false},
-        // A refusal is an answer: the instrument is there.
-        LinkFaultCase{Transport::Pty, sim::Fault::Enq, {}, true},
-        LinkFaultCase{Transport::Pty, sim::Fault::GarbageBeforeStx, {}, true},
-        LinkFaultCase{Transport::Pty, sim::Fault::Twice, {}, true},
-        LinkFaultCase{Transport::Hid, sim::Fault::NoAnswer, {ConnError}, false},
-        LinkFaultCase{Transport::Hid, sim::Fault::Late, {ConnError}, false},
-        LinkFaultCase{Transport::Hid, sim::Fault::Enq, {}, true},
-        LinkFaultCase{Transport::Hid, sim::Fault::GarbageBeforeStx, {}, true},
-        LinkFaultCase{Transport::Hid, sim::Fault::Twice, {}, true},
-        // An answer over 601 bytes is lost as on serial: the exchange fails.
-        LinkFaultCase{Transport::Hid, sim::Fault::Overlong, {ConnError}, false},
-        // The "dfn" answer fits the first report, which comes before the device goes.
-        LinkFaultCase{Transport::Hid, sim::Fault::Unplug, {}, true}),
-    [](const ::testing::TestParamInfo<LinkFaultCase>& info) {
-        std::ostringstream os;
-        os << info.param;
-        return os.str();
-    });
+INSTANTIATE_TEST_SUITE_P(BothTransports, LinkQueryFault,
+                         ::testing::Values(
+                             // Serial: the exchange's time-out message, then the offer to search (declined).
+                             LinkFaultCase{Transport::Pty, sim::Fault::NoAnswer, {CommError, CommError}, false},
+                             LinkFaultCase{Transport::Pty, sim::Fault::Late, {CommError, CommError}, false},
+                             LinkFaultCase{Transport::Pty, sim::Fault::Overlong, {CommError, CommError}, false},
+                             LinkFaultCase{Transport::Pty, sim::Fault::Unplug, {CommError, CommError}, false},
+                             // A refusal is an answer: the instrument is there.
+                             LinkFaultCase{Transport::Pty, sim::Fault::Enq, {}, true},
+                             LinkFaultCase{Transport::Pty, sim::Fault::GarbageBeforeStx, {}, true},
+                             LinkFaultCase{Transport::Pty, sim::Fault::Twice, {}, true},
+                             LinkFaultCase{Transport::Hid, sim::Fault::NoAnswer, {ConnError}, false},
+                             LinkFaultCase{Transport::Hid, sim::Fault::Late, {ConnError}, false},
+                             LinkFaultCase{Transport::Hid, sim::Fault::Enq, {}, true},
+                             LinkFaultCase{Transport::Hid, sim::Fault::GarbageBeforeStx, {}, true},
+                             LinkFaultCase{Transport::Hid, sim::Fault::Twice, {}, true},
+                             // An answer over 601 bytes is lost as on serial: the exchange fails.
+                             LinkFaultCase{Transport::Hid, sim::Fault::Overlong, {ConnError}, false},
+                             // The "dfn" answer fits the first report, which comes before the device goes.
+                             LinkFaultCase{Transport::Hid, sim::Fault::Unplug, {}, true}),
+                         [](const ::testing::TestParamInfo<LinkFaultCase>& info) {
+                             std::ostringstream os;
+                             os << info.param;
+                             return os.str();
+                         });
 
 }  // namespace
 }  // namespace rovozo::test

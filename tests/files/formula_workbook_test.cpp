@@ -102,13 +102,12 @@ TEST_F(FormulaWorkbookTest, ImportsStoredResultsAndSaysWhereItStopped) {
     form().cmdLoad[1].click();
     const QString longText = QString(4110, 'a') + QString(890, 'b');
     ASSERT_EQ(form().grdLog.rows(), 6);
-    EXPECT_EQ(gridRows(0, 6), (std::vector<LogRowText>{
-                                  {"  R/No", "Time", "Reading", "    Remarks"},
-                                  {"00001", "09:27:05", " 1.234V ", "DCV"},
-                                  {"00002", "09:27:06", " 1.234V x", "TRUE"},
-                                  {"00003", "00:00:00", "#DIV/0!", "FALSE"},
-                                  {"00004", "12:00:00", longText, QString::fromUtf8("µA")},
-                                  {"", "", "", ""}}));
+    EXPECT_EQ(gridRows(0, 6), (std::vector<LogRowText>{{"  R/No", "Time", "Reading", "    Remarks"},
+                                                       {"00001", "09:27:05", " 1.234V ", "DCV"},
+                                                       {"00002", "09:27:06", " 1.234V x", "TRUE"},
+                                                       {"00003", "00:00:00", "#DIV/0!", "FALSE"},
+                                                       {"00004", "12:00:00", longText, QString::fromUtf8("µA")},
+                                                       {"", "", "", ""}}));
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_EQ(lastMessage(), "The import stopped early at row 6 of the sheet: its cell A6 holds a formula without a "
                              "stored result. The sheet goes on down to row 7, which was not imported; 5 rows were "
@@ -120,11 +119,20 @@ TEST_F(FormulaWorkbookTest, ImportsStoredResultsAndSaysWhereItStopped) {
 // Column B as a spreadsheet stores a time typed without a time format: a plain
 // number, a fraction of a day.
 TEST_F(FormulaWorkbookTest, ColumnBNumbersBetweenZeroAndOneAreTimesOfDay) {
-    struct Case { double value; QString expected; };
+    struct Case {
+        double value;
+        QString expected;
+    };
     const std::vector<Case> cases = {
-        {0.39380787037037, "09:27:05"}, {0.0, "00:00:00"},         {0.5, "12:00:00"},
-        {0.99999, "23:59:59"},          {0.9999999, "00:00:00"},   {5.8e-6, "00:00:01"},
-        {1.0, "1"},                     {1.5, "1.5"},              {-0.25, "-0.25"},
+        {0.39380787037037, "09:27:05"},
+        {0.0, "00:00:00"},
+        {0.5, "12:00:00"},
+        {0.99999, "23:59:59"},
+        {0.9999999, "00:00:00"},
+        {5.8e-6, "00:00:01"},
+        {1.0, "1"},
+        {1.5, "1.5"},
+        {-0.25, "-0.25"},
         {45000.5, "45000.5"},
     };
     xls::Workbook wb;

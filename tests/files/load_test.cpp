@@ -18,7 +18,9 @@ protected:
     wfm::Record record() {
         wfm::Record r{};
         r[0] = 2;
-        r[1] = 'd'; r[2] = 'r'; r[3] = 's';
+        r[1] = 'd';
+        r[2] = 'r';
+        r[3] = 's';
         for (int i = 4; i < 279; ++i) r[i] = static_cast<std::uint8_t>((i * 7) % 240);
         const char* meter = " 12.34 mV ";
         for (int i = 0; i < 10; ++i) r[279 + i] = static_cast<std::uint8_t>(meter[i]);
@@ -40,7 +42,11 @@ protected:
 };
 
 TEST_F(LoadTest, FilterFollowsWhatIsOnScreen) {
-    struct Case { bool scope, trend; int format; const char* filter; };
+    struct Case {
+        bool scope, trend;
+        int format;
+        const char* filter;
+    };
     const Case cases[] = {
         {true, true, 0, "Scope Data File(*.wfm)|*.wfm"},
         {false, true, 1, "Trend Data File(*.trd)|*.trd"},
@@ -71,7 +77,10 @@ TEST_F(LoadTest, CancelChangesNothing) {
 }
 
 TEST(LoadBaseName, LastSeparatorThenFirstDot) {
-    struct Case { const char* chosen; const char* base; };
+    struct Case {
+        const char* chosen;
+        const char* base;
+    };
     const Case cases[] = {
         {"D:\\data\\Wfm_071221_092705.wfm", "Wfm_071221_092705"},
         {"/home/u/a.b.wfm", "a"},
@@ -115,17 +124,18 @@ TEST_F(LoadTest, WaveformLoadStopsPollingFirst) {
 }
 
 TEST_F(LoadTest, BadOrMissingWaveformReportsAndKeepsTheScreen) {
-    struct Case { const char* name; QByteArray text; int number; };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        int number;
+    };
     QByteArray good = wfm::format(record().data());
     QByteArray tooBig = good;
     tooBig.replace(" 2 \r\n", " 256 \r\n");
     QByteArray letters = good;
     letters.replace(" 100 \r\n", " 1o0 \r\n");
     const std::vector<Case> cases = {
-        {"short", good.left(good.size() / 2), 13},
-        {"big", tooBig, 13},
-        {"letters", letters, 13},
-        {"empty", "", 13},
+        {"short", good.left(good.size() / 2), 13}, {"big", tooBig, 13}, {"letters", letters, 13}, {"empty", "", 13},
         {"binary", QByteArray(5000, '\xff'), 13},
     };
     for (const auto& c : cases) {
@@ -166,8 +176,8 @@ TEST_F(LoadTest, TrendFileRedrawsTheFullPlot) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front(), (PictureSurface::Line{0, 0, 1, 1, colors::White, PictureSurface::Style::Solid}))
         << "the plot is erased before drawing";
-    const PictureSurface::Line first{750, 30 * 60 - 1260, 780, 30 * 61 - 1260, colors::Red,
-                                     PictureSurface::Style::Solid};
+    const PictureSurface::Line first{
+        750, 30 * 60 - 1260, 780, 30 * 61 - 1260, colors::Red, PictureSurface::Style::Solid};
     EXPECT_EQ(lines.front(), first);
 }
 
@@ -197,12 +207,12 @@ TEST_F(LoadTest, TextLogRestoresRowsAndKeepsAnEmptyRowBelow) {
     form().cmdLoad[1].click();
     EXPECT_TRUE(shown().empty()) << lastMessage().toStdString();
     EXPECT_EQ(form().grdLog.rows(), 5);
-    EXPECT_EQ(gridRows(0, 5), (std::vector<LogRowText>{
-                                  {"  R/No", "Time", "Reading", "    Remarks"},
-                                  {"00001", "09:27:05", " 1.234" + QString(codepage::toChar(0x95)) + " ", "DCV"},
-                                  {"00002", "09:27:06", " 1.235" + QString(codepage::toChar(0x95)) + " ", "DCV"},
-                                  {"00003", "--EOD---", " 0.000k ", "OHM or BZ"},
-                                  {"", "", "", ""}}));
+    EXPECT_EQ(gridRows(0, 5),
+              (std::vector<LogRowText>{{"  R/No", "Time", "Reading", "    Remarks"},
+                                       {"00001", "09:27:05", " 1.234" + QString(codepage::toChar(0x95)) + " ", "DCV"},
+                                       {"00002", "09:27:06", " 1.235" + QString(codepage::toChar(0x95)) + " ", "DCV"},
+                                       {"00003", "--EOD---", " 0.000k ", "OHM or BZ"},
+                                       {"", "", "", ""}}));
     EXPECT_EQ(fakes.beeper.count, beeps + 1);
 }
 
@@ -224,7 +234,13 @@ TEST_F(LoadTest, DamagedLogLeavesTheRecallOnScreen) {
     QByteArray longLog;
     for (int i = 0; i < FileCommands::MaxLoadedRows + 1; ++i) longLog += QByteArray::number(i) + "\tt\tr\tm\r\n";
     const QByteArray good = "  R/No\tTime\tReading\t    Remarks\r\n00001\t09:27:05\t1\tDCV\r\n";
-    struct Case { const char* name; const char* file; QByteArray bytes; int format; const char* says; };
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        int format;
+        const char* says;
+    };
     const Case cases[] = {
         {"no tab", "bad.txt", good + "just words\r\n00003\t09:27:07\t3\tDCV\r\n", 0, "Error #: 62"},
         {"three fields", "bad.txt", good + "1\t2\t3\r\n", 0, "Error #: 62"},
@@ -332,7 +348,8 @@ TEST_F(LoadTest, WaveformSavedFromAFrameLoadsBackTheSameRecord) {
 TEST_F(LoadTest, TrendSavedWhenCompleteLoadsBackTheSameBufferAndLabels) {
     showLoggerTab(true);
     setMode(4);
-    for (int i = 0; i < 120; ++i) ctx->log.TrendBuf[i] = i == 50 ? QString() : QString("&H%1").arg(40 + i, 2, 16, QChar('0')).toUpper();
+    for (int i = 0; i < 120; ++i)
+        ctx->log.TrendBuf[i] = i == 50 ? QString() : QString("&H%1").arg(40 + i, 2, 16, QChar('0')).toUpper();
     form().vdtrd[7].setCaption("-3");
     form().vdtrd[1].setCaption("+50mV");
     form().vdtrd[3].setCaption("2Min");

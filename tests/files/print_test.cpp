@@ -63,7 +63,11 @@ TEST_F(PrintTest, TrendModeRestartsThePlotAndPrintsNothing) {
 }
 
 TEST_F(PrintTest, PrinterProblemsGiveAClearMessage) {
-    struct Case { const char* what; std::function<void(FakePrinter&)> arrange; bool noService; };
+    struct Case {
+        const char* what;
+        std::function<void(FakePrinter&)> arrange;
+        bool noService;
+    };
     const std::vector<Case> cases = {
         {"no printer service", [](FakePrinter&) {}, true},
         {"no printer installed", [](FakePrinter& p) { p.present = false; }, false},
@@ -126,8 +130,10 @@ TEST_F(PrintTest, QtPrinterWritesTheLogIntoAPdfWithAlignedColumns) {
     EXPECT_GE(text.count(QChar('\f')), 2) << "the log runs onto a second page";
     QStringList lines;
     for (const QString& l : text.split('\n'))
-        if (!l.trimmed().isEmpty() && !l.startsWith('\f')) lines << l;
-        else if (l.startsWith('\f') && !l.trimmed().isEmpty()) lines << l.mid(1);
+        if (!l.trimmed().isEmpty() && !l.startsWith('\f'))
+            lines << l;
+        else if (l.startsWith('\f') && !l.trimmed().isEmpty())
+            lines << l.mid(1);
     ASSERT_GE(lines.size(), rows + 1);
     EXPECT_TRUE(lines[0].contains("R/No")) << lines[0].toStdString();
     // Each row's fields come in order, and the columns line up at the same offsets.

@@ -20,7 +20,11 @@ inline std::optional<QString> pythonWith(const QString& module) {
     for (const QString& exe : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
         QProcess p;
         p.start(exe, {QStringLiteral("-c"), QStringLiteral("import ") + module});
-        if (!p.waitForFinished(60000)) { p.kill(); p.waitForFinished(); continue; }
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            continue;
+        }
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return exe;
     }
     return std::nullopt;
@@ -48,7 +52,11 @@ inline PythonOutput runPython(const QString& exe, const QString& code, const QSt
     QProcess p;
     p.start(exe, QStringList{QStringLiteral("-c"), code} + args);
     PythonOutput r;
-    if (!p.waitForFinished(120000)) { p.kill(); p.waitForFinished(); return r; }
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();

@@ -100,12 +100,21 @@ TEST_F(SaveTest, TextLogHasHeadingsAndRowsUpToTheFirstEmptyRecordNumber) {
 }
 
 TEST_F(SaveTest, TimeColumnIsNormalisedOnlyWhenItReadsAsATime) {
-    struct Case { QString in, out; };
+    struct Case {
+        QString in, out;
+    };
     const std::vector<Case> cases = {
-        {"09:27:05", "09:27:05"}, {"9:05:03", "09:05:03"},     {" 9:05 ", "09:05:00"},
-        {"2:05:03 PM", "14:05:03"}, {"2007-12-21 09:27:05", "09:27:05"},
-        {"--EOD---", "--EOD---"}, {"--EOD--", "--EOD--"},      {"24:00:00", "24:00:00"},
-        {"12:60:00", "12:60:00"}, {"", ""},                    {"Time", "Time"},
+        {"09:27:05", "09:27:05"},
+        {"9:05:03", "09:05:03"},
+        {" 9:05 ", "09:05:00"},
+        {"2:05:03 PM", "14:05:03"},
+        {"2007-12-21 09:27:05", "09:27:05"},
+        {"--EOD---", "--EOD---"},
+        {"--EOD--", "--EOD--"},
+        {"24:00:00", "24:00:00"},
+        {"12:60:00", "12:60:00"},
+        {"", ""},
+        {"Time", "Time"},
     };
     showLoggerTab();
     setMode(0);
@@ -189,8 +198,16 @@ TEST_P(SaveBadName, IsRefusedAndWritesNothing) {
     form().txtFn[box].setText(c.name);
     fillLog({{"00001", "09:27:05", " 1.000V ", "DCV"}});
     switch (c.kind) {
-    case SaveKind::Text: showLoggerTab(); setMode(0); selectFormat(0); break;
-    case SaveKind::Workbook: showLoggerTab(); setMode(0); selectFormat(1); break;
+    case SaveKind::Text:
+        showLoggerTab();
+        setMode(0);
+        selectFormat(0);
+        break;
+    case SaveKind::Workbook:
+        showLoggerTab();
+        setMode(0);
+        selectFormat(1);
+        break;
     case SaveKind::Trend:
         showLoggerTab(true);
         setMode(4);

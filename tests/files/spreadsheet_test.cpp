@@ -46,21 +46,29 @@ TEST_F(SpreadsheetTest, ExportIsReadByXlrdWithNumbersTimesAndBoldHeadings) {
         EXPECT_EQ(cell(0, c)[1].toString(), headings[c]);
         EXPECT_TRUE(cell(0, c)[2].toBool());
     }
-    struct Expect { int row, col, type; double number; const char* text; };
+    struct Expect {
+        int row, col, type;
+        double number;
+        const char* text;
+    };
     const Expect cases[] = {
-        {1, 0, 2, 1.0, nullptr},       {1, 1, 3, (9 * 3600 + 27 * 60 + 5) / 86400.0, nullptr},
-        {1, 2, 1, 0, " 1.234V "},       {1, 3, 1, 0, "DCV or ACV"},
-        {3, 2, 2, -5.5, nullptr},      {3, 1, 3, (86400 - 1) / 86400.0, nullptr},
-        {4, 1, 1, 0, "--EOD---"},       {4, 3, 0, 0, ""},
+        {1, 0, 2, 1.0, nullptr},  {1, 1, 3, (9 * 3600 + 27 * 60 + 5) / 86400.0, nullptr},
+        {1, 2, 1, 0, " 1.234V "}, {1, 3, 1, 0, "DCV or ACV"},
+        {3, 2, 2, -5.5, nullptr}, {3, 1, 3, (86400 - 1) / 86400.0, nullptr},
+        {4, 1, 1, 0, "--EOD---"}, {4, 3, 0, 0, ""},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(testing::Message() << e.row << "," << e.col);
         auto c = cell(e.row, e.col);
         EXPECT_EQ(c[0].toInt(), e.type);
         EXPECT_FALSE(c[2].toBool());
-        if (e.text) EXPECT_EQ(c[1].toString(), e.text);
-        else EXPECT_NEAR(c[1].toDouble(), e.number, 1e-9);
-        if (e.type == 3) { EXPECT_EQ(c[3].toString(), "hh:mm:ss"); }
+        if (e.text)
+            EXPECT_EQ(c[1].toString(), e.text);
+        else
+            EXPECT_NEAR(c[1].toDouble(), e.number, 1e-9);
+        if (e.type == 3) {
+            EXPECT_EQ(c[3].toString(), "hh:mm:ss");
+        }
     }
 }
 
@@ -107,13 +115,12 @@ wb.save(sys.argv[1])
     EXPECT_EQ(lastMessage(), "The import stopped early at row 6 of the sheet: its cell A6 is empty. The sheet goes "
                              "on down to row 7, which was not imported; 5 rows were imported.");
     EXPECT_EQ(shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_EQ(gridRows(0, 6), (std::vector<LogRowText>{
-                                  {"  R/No", "Time", "Reading", "    Remarks"},
-                                  {"00013", "09:27:05", "1.5", "DCV"},
-                                  {"abc", "09:05:03", " 2.0mV", QString::fromUtf8("µA")},
-                                  {"-00003", "14:01:02", "x", ""},
-                                  {"00042", "later", "", ""},
-                                  {"", "", "", ""}}));
+    EXPECT_EQ(gridRows(0, 6), (std::vector<LogRowText>{{"  R/No", "Time", "Reading", "    Remarks"},
+                                                       {"00013", "09:27:05", "1.5", "DCV"},
+                                                       {"abc", "09:05:03", " 2.0mV", QString::fromUtf8("µA")},
+                                                       {"-00003", "14:01:02", "x", ""},
+                                                       {"00042", "later", "", ""},
+                                                       {"", "", "", ""}}));
     EXPECT_EQ(form().grdLog.rows(), 6) << "rows start at 2 on the first import and grow one by one";
 }
 
@@ -175,11 +182,20 @@ TEST_F(SpreadsheetTest, SheetLongerThanTheGridLoadsNothing) {
 }
 
 TEST_F(SpreadsheetTest, ExportRefusals) {
-    struct Case { const char* what; std::function<void()> arrange; QString grid; QString text, title; };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString grid;
+        QString text, title;
+    };
     QString path = folderPath("x.xls");
     const std::vector<Case> cases = {
         {"headings only", [] {}, "grdLog", "None Data. Please check again!! ", form().frmMain.caption()},
-        {"unknown grid", [&] { fillLog({{"1", "", "", ""}}); }, "grdOther", "Can not find the file", "Error !!"},
+        {"unknown grid",
+         [&] {
+             fillLog({{"1", "", "", ""}});
+         },
+         "grdOther", "Can not find the file", "Error !!"},
         {"more rows than a sheet", [&] { form().grdLog.setRows(xls::MaxRows + 1); }, "grdLog",
          QString("The grid has more rows or columns than a workbook holds (%1 rows, 256 columns).").arg(xls::MaxRows),
          "9"},

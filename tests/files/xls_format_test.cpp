@@ -45,8 +45,7 @@ xls::Workbook sampleBook(std::vector<QString>& texts) {
     wb.setTime(1, 1, (9 * 3600 + 27 * 60 + 5) / 86400.0);
     wb.setText(1, 2, " 12.34mV");
     wb.setText(1, 3, "DCV");
-    texts = {longText(9000, 'a'), QString::fromUtf8("파일 찾기 ") + longText(5000, 'A'),
-             QString::fromUtf8("µV °C Ω")};
+    texts = {longText(9000, 'a'), QString::fromUtf8("파일 찾기 ") + longText(5000, 'A'), QString::fromUtf8("µV °C Ω")};
     for (size_t i = 0; i < texts.size(); ++i) wb.setText(2 + static_cast<int>(i), 3, texts[i]);
     for (int r = 0; r < 2000; ++r) wb.setText(10 + r, 2, QString("value %1").arg(r));
     return wb;
@@ -145,7 +144,10 @@ TEST(XlsWriter, EmptySheetAndLimits) {
 
 TEST(XlsReader, RejectsWhatIsNotAWorkbook) {
     QTemporaryDir dir;
-    struct Case { const char* name; QByteArray bytes; };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
     QByteArray goodHeader = xls::compoundFile("Workbook", QByteArray(10, 'x')).left(512);
     std::vector<Case> cases = {
         {"empty", {}},

@@ -35,7 +35,9 @@ QByteArray special(int type, int value = 0) {
     return QByteArray(1, char(type)) + QByteArray(1, 0) + char(value) + QByteArray(3, 0) + "\xFF\xFF";
 }
 QByteArray textResult() { return special(0); }
-QByteArray string8(const QByteArray& latin1) { return rec(0x0207, u16(unsigned(latin1.size())) + QByteArray(1, 0) + latin1); }
+QByteArray string8(const QByteArray& latin1) {
+    return rec(0x0207, u16(unsigned(latin1.size())) + QByteArray(1, 0) + latin1);
+}
 QByteArray string16(const std::u16string& s, unsigned claimed = 0) {
     QByteArray units;
     for (char16_t c : s) units += u16(c);
@@ -89,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StreamCase{"NumberTextBooleanErrorEmpty",
                    stream(formula(1, 0, number(2.5)) + formula(1, 2, textResult()) + string8("abc") +
-                          formula(1, 3, special(1, 1)) + formula(2, 3, special(1, 0)) + formula(2, 2, special(2, 0x2A)) +
-                          formula(2, 0, special(3))),
+                          formula(1, 3, special(1, 1)) + formula(2, 3, special(1, 0)) +
+                          formula(2, 2, special(2, 0x2A)) + formula(2, 0, special(3))),
                    "1,0:N2.5 1,2:Tabc 1,3:TTRUE 2,3:TFALSE 2,2:T#N/A 2,0:E "},
         StreamCase{"TextWithoutItsStringRecordIsEmpty", stream(formula(1, 2, textResult())), "1,2:E "},
         StreamCase{"SharedFormulaBetweenFormulaAndString",
@@ -99,8 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ACellBetweenFormulaAndStringEndsTheWait",
                    stream(formula(1, 2, textResult()) + rec(0x0203, QByteArray(14, '\0')) + string8("stray")),
                    "1,2:E "},
-        StreamCase{"SixteenBitTextWithSurrogates", stream(formula(0, 1, textResult()) + string16(u"\u00b5A \U0001F600")),
-                   "0,1:T\xC2\xB5" "A \xF0\x9F\x98\x80 "},
+        StreamCase{"SixteenBitTextWithSurrogates",
+                   stream(formula(0, 1, textResult()) + string16(u"\u00b5A \U0001F600")),
+                   "0,1:T\xC2\xB5"
+                   "A \xF0\x9F\x98\x80 "},
         StreamCase{"LoneSurrogateBecomesReplacement", stream(formula(0, 1, textResult()) + string16(u"a\xD800")),
                    "0,1:Ta\xEF\xBF\xBD "},
         StreamCase{"TextClaimingMoreThanItHolds", stream(formula(0, 1, textResult()) + string16(u"abc", 60000)),
@@ -117,8 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"SheetOffsetPastTheEnd", stream(formula(1, 0, number(1)), 100000), ""},
         StreamCase{"NoGlobals", formula(1, 0, number(1)), ""},
         StreamCase{"Biff5EightBitText",
-                   stream(formula(0, 1, textResult()) + rec(0x0207, u16(3) + QByteArray("\xB5" "AB"))),
-                   "0,1:T\xC2\xB5" "AB ", false}),
+                   stream(formula(0, 1, textResult()) + rec(0x0207, u16(3) + QByteArray("\xB5"
+                                                                                        "AB"))),
+                   "0,1:T\xC2\xB5"
+                   "AB ",
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaResults, LongTextIsClippedToTheLimit) {
@@ -159,7 +166,10 @@ TEST(FormulaResults, DamagedCompoundFilesGiveNothing) {
         return f;
     };
     const int firstFatSector = 512 + 512 * int(std::uint8_t(good[0x4C]) | std::uint8_t(good[0x4D]) << 8);
-    struct Case { const char* name; QByteArray file; };
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
     const std::vector<Case> cases = {
         {"Empty", {}},
         {"HeaderOnly", good.left(512)},

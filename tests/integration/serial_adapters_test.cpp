@@ -32,9 +32,7 @@ namespace {
 // it, and the links udev would make for them.
 struct Machine {
     Machine() : server(instrument, sim::PtyOptions{}) { served = server.open(); }
-    SerialDeviceDirs dirs() const {
-        return {dev.path() + "/serial/by-id", dev.path() + "/serial/by-path", dev.path()};
-    }
+    SerialDeviceDirs dirs() const { return {dev.path() + "/serial/by-id", dev.path() + "/serial/by-path", dev.path()}; }
     // Plugs a device in under /dev/serial/by-id/`name`; returns that path.
     QString plug(const QString& name, const QString& target) {
         QDir().mkpath(dev.path() + "/serial/by-id");

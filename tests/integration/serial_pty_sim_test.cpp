@@ -75,7 +75,7 @@ protected:
     int waveformBytes = 0;
 };
 
-#define START_SIM_OR_SKIP(...) \
+#define START_SIM_OR_SKIP(...)                                                                                         \
     if (!startSim(__VA_ARGS__)) GTEST_SKIP() << "rovozo-sim not available (ROVOZO_SIM_BIN)"
 
 TEST_F(SerialSim, SearchFindsTheInstrumentAtItsOwnRate) {

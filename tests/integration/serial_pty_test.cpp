@@ -54,7 +54,7 @@ public:
     }
 
     std::function<QByteArray(const QByteArray& command)> answer;  // empty: no answer
-    int bytesPerWrite = 0;        // 0: the whole answer in one write
+    int bytesPerWrite = 0;                                        // 0: the whole answer in one write
     bool hangUpOnCommand = false;
     std::vector<QByteArray> commands;
 

@@ -16,9 +16,18 @@ class ChannelTest : public ::testing::Test {
 protected:
     ChannelTest() {
         auto& chan = *rig.ctx.router;
-        chan.onWaveformFrame = [this] { routes.push_back("wave"); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
-        chan.onLoggerFrame = [this] { routes.push_back("log"); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
-        chan.onToken = [this](const QString& t) { tokens.push_back(t); rxUpdateSeen = rig.ctx.ch.RxUpdate; };
+        chan.onWaveformFrame = [this] {
+            routes.push_back("wave");
+            rxUpdateSeen = rig.ctx.ch.RxUpdate;
+        };
+        chan.onLoggerFrame = [this] {
+            routes.push_back("log");
+            rxUpdateSeen = rig.ctx.ch.RxUpdate;
+        };
+        chan.onToken = [this](const QString& t) {
+            tokens.push_back(t);
+            rxUpdateSeen = rig.ctx.ch.RxUpdate;
+        };
     }
     // Puts `frame` into RxBuf as a transport would have assembled it.
     void load(const QByteArray& frame) {
@@ -71,19 +80,21 @@ TEST_P(ProcRxdRoutes, SendsEachKindToItsHandler) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ProcRxdRoutes,
-    ::testing::Values(
-        RouteCase{"Ack", framed("\x06"), "", true, false},
-        RouteCase{"Enq", framed("\x05"), "", false, true},
-        // Only byte 1 decides a status answer, whatever follows it.
-        RouteCase{"AckWithTail", framed("\x06" "drs"), "", true, false},
-        RouteCase{"Waveform", framed("drs" + QByteArray(286, 'A')), "wave", false, false},
-        RouteCase{"MemoryWaveform", framed("mem" + QByteArray(286, 'A')), "wave", false, false},
-        RouteCase{"LoggerBlock", framed("lgd:0001"), "log", false, false},
-        RouteCase{"FunctionName", framed("afn:DC VOLTS       "), "afn", false, false},
-        RouteCase{"Tokens", framed("vda:05,vdb:07"), "tokens", false, false},
-        RouteCase{"KeyCaseMatters", framed("DRS:0"), "tokens", false, false},
-        // "dr" + ETX: the third key byte is the ETX, so this is no waveform.
-        RouteCase{"TooShortForAKey", framed("dr"), "tokens", false, false}),
+    ::testing::Values(RouteCase{"Ack", framed("\x06"), "", true, false},
+                      RouteCase{"Enq", framed("\x05"), "", false, true},
+                      // Only byte 1 decides a status answer, whatever follows it.
+                      RouteCase{"AckWithTail",
+                                framed("\x06"
+                                       "drs"),
+                                "", true, false},
+                      RouteCase{"Waveform", framed("drs" + QByteArray(286, 'A')), "wave", false, false},
+                      RouteCase{"MemoryWaveform", framed("mem" + QByteArray(286, 'A')), "wave", false, false},
+                      RouteCase{"LoggerBlock", framed("lgd:0001"), "log", false, false},
+                      RouteCase{"FunctionName", framed("afn:DC VOLTS       "), "afn", false, false},
+                      RouteCase{"Tokens", framed("vda:05,vdb:07"), "tokens", false, false},
+                      RouteCase{"KeyCaseMatters", framed("DRS:0"), "tokens", false, false},
+                      // "dr" + ETX: the third key byte is the ETX, so this is no waveform.
+                      RouteCase{"TooShortForAKey", framed("dr"), "tokens", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelTest, KeyBytesLeftByAnOlderFrameDoNotMakeAShortFrameAWaveform) {
@@ -151,15 +162,16 @@ TEST_P(DspRxdSplits, PassesTokensExactlyAsReceived) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, DspRxdSplits,
-    ::testing::Values(
-        SplitCase{"NoComma", "vda:05", {QString("vda:05") + Etx}},
-        SplitCase{"TwoTokens", "vda:05,vdb:07", {"vda:05", QString("vdb:07") + Etx}},
-        SplitCase{"CommaBeforeEtx", "vda:05,", {"vda:05", QString(Etx)}},
-        SplitCase{"BlanksKept", " sid: Name ,x", {" sid: Name ", QString("x") + Etx}},
-        SplitCase{"EmptyContent", "", {QString(Etx)}},
-        SplitCase{"EmptyMiddle", "a,,b", {"a", "", QString("b") + Etx}},
-        // Unit symbols are code-page bytes: 0xB5 is the micro sign, 0x80 the euro sign.
-        SplitCase{"CodePageBytes", "drm:1.0\xB5V,\x80", {QString("drm:1.0") + QChar(0xB5) + "V", QString(QChar(0x20AC)) + Etx}}),
+    ::testing::Values(SplitCase{"NoComma", "vda:05", {QString("vda:05") + Etx}},
+                      SplitCase{"TwoTokens", "vda:05,vdb:07", {"vda:05", QString("vdb:07") + Etx}},
+                      SplitCase{"CommaBeforeEtx", "vda:05,", {"vda:05", QString(Etx)}},
+                      SplitCase{"BlanksKept", " sid: Name ,x", {" sid: Name ", QString("x") + Etx}},
+                      SplitCase{"EmptyContent", "", {QString(Etx)}},
+                      SplitCase{"EmptyMiddle", "a,,b", {"a", "", QString("b") + Etx}},
+                      // Unit symbols are code-page bytes: 0xB5 is the micro sign, 0x80 the euro sign.
+                      SplitCase{"CodePageBytes",
+                                "drm:1.0\xB5V,\x80",
+                                {QString("drm:1.0") + QChar(0xB5) + "V", QString(QChar(0x20AC)) + Etx}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AfnCase {
@@ -180,18 +192,17 @@ TEST_P(AfnCaption, ShowsTheNameWithoutBlanks) {
     EXPECT_FALSE(rig.ctx.ch.RxUpdate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, AfnCaption,
-    ::testing::Values(AfnCase{"Padded", framed("afn:  DC VOLTS     "), "DC VOLTS"},
-                      AfnCase{"FullWidth", framed("afn:FREQUENCY(Hz)"), "FREQUENCY(Hz)"},
-                      AfnCase{"InnerBlanksKept", framed("afn:A  B           "), "A  B"},
-                      // Longer than 15 characters: only positions 5..19 count.
-                      AfnCase{"Longer", framed("afn:123456789012345XYZ"), "123456789012345"},
-                      // Shorter: only the characters before the ETX.
-                      AfnCase{"Short", framed("afn:AC V"), "AC V"},
-                      AfnCase{"NoName", framed("afn:"), ""},
-                      AfnCase{"NoSeparator", framed("afn"), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, AfnCaption,
+                         ::testing::Values(AfnCase{"Padded", framed("afn:  DC VOLTS     "), "DC VOLTS"},
+                                           AfnCase{"FullWidth", framed("afn:FREQUENCY(Hz)"), "FREQUENCY(Hz)"},
+                                           AfnCase{"InnerBlanksKept", framed("afn:A  B           "), "A  B"},
+                                           // Longer than 15 characters: only positions 5..19 count.
+                                           AfnCase{"Longer", framed("afn:123456789012345XYZ"), "123456789012345"},
+                                           // Shorter: only the characters before the ETX.
+                                           AfnCase{"Short", framed("afn:AC V"), "AC V"},
+                                           AfnCase{"NoName", framed("afn:"), ""},
+                                           AfnCase{"NoSeparator", framed("afn"), ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelTest, TransKcmdBeepsAndSendsWhenIdle) {
     rig.ctx.serial->com_open();

@@ -56,18 +56,19 @@ const QByteArray Sample = "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\
 
 INSTANTIATE_TEST_SUITE_P(
     Files, GetIniTest,
-    ::testing::Values(
-        Lookup{"BlanksInNames", Sample, "System ID", "System ID", "R7710"},
-        Lookup{"CaseOfNamesIgnored", Sample, "system id", "SYSTEM ID", "R7710"},
-        Lookup{"MissingKey", Sample, "Tabs", "Other", ""},
-        Lookup{"MissingSection", Sample, "ComPort", "ComPort", ""},
-        Lookup{"KeyOnlyInItsSection", Sample, "Caption", "Tabs", ""},
-        Lookup{"WindowsLineEnds", "[ComPort]\r\nComPort=3\r\n[BaudRate]\r\nBaudRate=4800\r\n", "BaudRate", "BaudRate", "4800"},
-        Lookup{"ByteOrderMark", "\xEF\xBB\xBF[ComPort]\nComPort=2\n", "ComPort", "ComPort", "2"},
-        Lookup{"BlanksAroundValue", "[Tabs]\nTabs =  2  \n", "Tabs", "Tabs", "2"},
-        Lookup{"EmptyValue", "[BaudRate]\nBaudRate=\n", "BaudRate", "BaudRate", ""},
-        Lookup{"Utf8Value", "[Caption]\nCaption=Scope \xC2\xB5V\n", "Caption", "Caption", QString::fromUtf8("Scope \u00B5V")},
-        Lookup{"NotAnIniAtAll", QByteArray("\x00\x01\x02garbage", 10), "Tabs", "Tabs", ""}),
+    ::testing::Values(Lookup{"BlanksInNames", Sample, "System ID", "System ID", "R7710"},
+                      Lookup{"CaseOfNamesIgnored", Sample, "system id", "SYSTEM ID", "R7710"},
+                      Lookup{"MissingKey", Sample, "Tabs", "Other", ""},
+                      Lookup{"MissingSection", Sample, "ComPort", "ComPort", ""},
+                      Lookup{"KeyOnlyInItsSection", Sample, "Caption", "Tabs", ""},
+                      Lookup{"WindowsLineEnds", "[ComPort]\r\nComPort=3\r\n[BaudRate]\r\nBaudRate=4800\r\n", "BaudRate",
+                             "BaudRate", "4800"},
+                      Lookup{"ByteOrderMark", "\xEF\xBB\xBF[ComPort]\nComPort=2\n", "ComPort", "ComPort", "2"},
+                      Lookup{"BlanksAroundValue", "[Tabs]\nTabs =  2  \n", "Tabs", "Tabs", "2"},
+                      Lookup{"EmptyValue", "[BaudRate]\nBaudRate=\n", "BaudRate", "BaudRate", ""},
+                      Lookup{"Utf8Value", "[Caption]\nCaption=Scope \xC2\xB5V\n", "Caption", "Caption",
+                             QString::fromUtf8("Scope \u00B5V")},
+                      Lookup{"NotAnIniAtAll", QByteArray("\x00\x01\x02garbage", 10), "Tabs", "Tabs", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetIni, MissingFileReadsEmpty) {

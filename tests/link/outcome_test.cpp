@@ -123,26 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"Ack", [](SerialLinkOnly& r) { answerWith(r, framed("\x06")); }, Outcome::Accepted, Answered},
         SerialCase{"Enq", [](SerialLinkOnly& r) { answerWith(r, framed("\x05")); }, Outcome::Refused, Answered},
         // A longer frame whose first byte is ENQ is a refusal too (the router raises EnqRcv).
-        SerialCase{"EnqFrame", [](SerialLinkOnly& r) { answerWith(r, framed("\x05xy")); }, Outcome::Refused,
-                   Answered},
+        SerialCase{"EnqFrame", [](SerialLinkOnly& r) { answerWith(r, framed("\x05xy")); }, Outcome::Refused, Answered},
         SerialCase{"Silence", [](SerialLinkOnly&) {}, Outcome::TimedOut, {"tx+", "serialFailed"}},
         SerialCase{"SilenceDuringSearch", [](SerialLinkOnly&) {}, Outcome::TimedOut, {"tx+"}, true},
-        SerialCase{"HalfAnAnswer", [](SerialLinkOnly& r) { answerWith(r, stx() + "vda:0"); }, Outcome::TimedOut,
+        SerialCase{"HalfAnAnswer",
+                   [](SerialLinkOnly& r) { answerWith(r, stx() + "vda:0"); },
+                   Outcome::TimedOut,
                    {"tx+", "tx-", "rx+", "serialFailed"}},
         SerialCase{"Overlong",
                    [](SerialLinkOnly& r) { answerWith(r, stx() + QByteArray(ChannelState::RxBufSize + 10, 'x')); },
-                   Outcome::TimedOut, {"tx+", "tx-", "rx+", "rx-", "serialFailed"}},
+                   Outcome::TimedOut,
+                   {"tx+", "tx-", "rx+", "rx-", "serialFailed"}},
         SerialCase{"HangUpWhileWaiting",
                    [](SerialLinkOnly& r) {
                        r.port.onWrite = [&r](const QByteArray&) { r.wire.actAfter(3, [&r] { r.port.hangUp(); }); };
                    },
-                   Outcome::LinkLost, {"tx+", "rx-", "serialFailed"}},
+                   Outcome::LinkLost,
+                   {"tx+", "rx-", "serialFailed"}},
         // A refused write ends at once and silently; TX stays lit.
-        SerialCase{"WriteRefused", [](SerialLinkOnly& r) { r.port.refuseWrites = true; }, Outcome::LinkLost,
-                   {"tx+"}},
+        SerialCase{"WriteRefused", [](SerialLinkOnly& r) { r.port.refuseWrites = true; }, Outcome::LinkLost, {"tx+"}},
         // The port went while idle: the next exchange cannot write and reports it.
-        SerialCase{"LostWhileIdle", [](SerialLinkOnly& r) { r.port.hangUp(); }, Outcome::LinkLost,
-                   {"tx+", "serialFailed"}}),
+        SerialCase{
+            "LostWhileIdle", [](SerialLinkOnly& r) { r.port.hangUp(); }, Outcome::LinkLost, {"tx+", "serialFailed"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SerialOutcomeQueue, TheQueuedCommandFollowsAndItsOutcomeIsReturned) {
@@ -223,31 +225,37 @@ const std::vector<QString> UsbAnswered = {"usbConnected", "tx+!", "tx-!", "rx+!"
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, UsbOutcome,
-    ::testing::Values(
-        UsbCase{"DataFrame", answering(framed("vda:05")), Outcome::Answered, UsbAnswered},
-        UsbCase{"Ack", answering(framed("\x06")), Outcome::Accepted, UsbAnswered},
-        UsbCase{"Enq", answering(framed("\x05")), Outcome::Refused, UsbAnswered},
-        UsbCase{"NoDevice", [](UsbLinkOnly&) {}, Outcome::LinkLost, {"usbLost"}},
-        UsbCase{"WriteFails",
-                [](UsbLinkOnly& r) { r.instrument([](const QByteArray&) { return framed("x"); })->writeFails = true; },
-                Outcome::LinkLost, {"usbConnected", "tx+!", "usbLost"}},
-        UsbCase{"NoAnswer", answering(QByteArray()), Outcome::TimedOut,
-                {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected timedOut", "usbLost"}},
-        UsbCase{"ReadFails",
-                [](UsbLinkOnly& r) {
-                    auto d = r.instrument([](const QByteArray&) { return framed("vda:05"); });
-                    auto* state = d.get();
-                    // The device breaks once the command has gone out.
-                    auto send = d->onWrite;
-                    d->onWrite = [send, state](FakeHidDeviceState& s, const Report& rep) {
-                        send(s, rep);
-                        state->readFails = true;
-                    };
-                },
-                Outcome::LinkLost, {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected", "usbLost"}},
-        UsbCase{"Overlong", answering(stx() + QByteArray(ChannelState::RxBufSize + 64, 'x') + etx()),
-                Outcome::TimedOut,
-                {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected timedOut", "usbLost"}}),
+    ::testing::Values(UsbCase{"DataFrame", answering(framed("vda:05")), Outcome::Answered, UsbAnswered},
+                      UsbCase{"Ack", answering(framed("\x06")), Outcome::Accepted, UsbAnswered},
+                      UsbCase{"Enq", answering(framed("\x05")), Outcome::Refused, UsbAnswered},
+                      UsbCase{"NoDevice", [](UsbLinkOnly&) {}, Outcome::LinkLost, {"usbLost"}},
+                      UsbCase{"WriteFails",
+                              [](UsbLinkOnly& r) {
+                                  r.instrument([](const QByteArray&) { return framed("x"); })->writeFails = true;
+                              },
+                              Outcome::LinkLost,
+                              {"usbConnected", "tx+!", "usbLost"}},
+                      UsbCase{"NoAnswer",
+                              answering(QByteArray()),
+                              Outcome::TimedOut,
+                              {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected timedOut", "usbLost"}},
+                      UsbCase{"ReadFails",
+                              [](UsbLinkOnly& r) {
+                                  auto d = r.instrument([](const QByteArray&) { return framed("vda:05"); });
+                                  auto* state = d.get();
+                                  // The device breaks once the command has gone out.
+                                  auto send = d->onWrite;
+                                  d->onWrite = [send, state](FakeHidDeviceState& s, const Report& rep) {
+                                      send(s, rep);
+                                      state->readFails = true;
+                                  };
+                              },
+                              Outcome::LinkLost,
+                              {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected", "usbLost"}},
+                      UsbCase{"Overlong",
+                              answering(stx() + QByteArray(ChannelState::RxBufSize + 64, 'x') + etx()),
+                              Outcome::TimedOut,
+                              {"usbConnected", "tx+!", "tx-!", "rx+!", "usbDisconnected timedOut", "usbLost"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UsbOutcomeRouting, TheAnswerIsRoutedBeforeTheExchangeReturns) {

@@ -246,9 +246,8 @@ TEST_P(AnswerLength, FillsRxBufAtMostAndDiscardsLongerFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, AnswerLength,
-                         ::testing::Values(LengthCase{"Fits", 599, true},      // 601 bytes with STX, ETX
-                                           LengthCase{"OneTooMany", 600, false},
-                                           LengthCase{"FarTooLong", 5000, false}),
+                         ::testing::Values(LengthCase{"Fits", 599, true},  // 601 bytes with STX, ETX
+                                           LengthCase{"OneTooMany", 600, false}, LengthCase{"FarTooLong", 5000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialExchange, OverlongFrameIsDiscardedUntilTheNextStx) {
@@ -430,17 +429,16 @@ const auto TimeAuto = [](MainForm& f) { f.chkHat.userClick(); };
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, FrontPanelDuringExchange,
-    ::testing::Values(
-        PanelCase{"OneClickFollowsTheAnswer", {{5, VoltsUpA}}, {{0, "DRS??"}, {20, "VDAup;VDA??"}}, 1},
-        PanelCase{"TheLastOfThreeClicksWins",
-                  {{2, VoltsUpA}, {4, VoltsDownB}, {6, TimeUp}},
-                  {{0, "DRS??"}, {20, "HDVup;HDV??"}},
-                  3},
-        PanelCase{"TimeBaseAutoGoesOutAtOnce", {{5, TimeAuto}}, {{0, "DRS??"}, {5, "HDVat;HDV??"}}, 0},
-        PanelCase{"TimeBaseAutoDoesNotWaitForAParkedClick",
-                  {{2, VoltsUpA}, {5, TimeAuto}},
-                  {{0, "DRS??"}, {5, "HDVat;HDV??"}, {20, "VDAup;VDA??"}},
-                  1}),
+    ::testing::Values(PanelCase{"OneClickFollowsTheAnswer", {{5, VoltsUpA}}, {{0, "DRS??"}, {20, "VDAup;VDA??"}}, 1},
+                      PanelCase{"TheLastOfThreeClicksWins",
+                                {{2, VoltsUpA}, {4, VoltsDownB}, {6, TimeUp}},
+                                {{0, "DRS??"}, {20, "HDVup;HDV??"}},
+                                3},
+                      PanelCase{"TimeBaseAutoGoesOutAtOnce", {{5, TimeAuto}}, {{0, "DRS??"}, {5, "HDVat;HDV??"}}, 0},
+                      PanelCase{"TimeBaseAutoDoesNotWaitForAParkedClick",
+                                {{2, VoltsUpA}, {5, TimeAuto}},
+                                {{0, "DRS??"}, {5, "HDVat;HDV??"}, {20, "VDAup;VDA??"}},
+                                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ComWaitTable,
 
 struct OverrideCase {
     const char* text;
-    int port;            // 0: rejected
+    int port;  // 0: rejected
     const char* device;
 };
 
@@ -53,10 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortOverrideParse,
                          ::testing::Values(OverrideCase{"1=/dev/ttyUSB0", 1, "/dev/ttyUSB0"},
                                            OverrideCase{"4=/dev/pts/3", 4, "/dev/pts/3"},
                                            OverrideCase{" 2 = /dev/ttyACM1 ", 2, "/dev/ttyACM1"},
-                                           OverrideCase{"1=a=b", 1, "a=b"},
-                                           OverrideCase{"=/dev/ttyS0", 0, ""}, OverrideCase{"1=", 0, ""},
-                                           OverrideCase{"x=/dev/ttyS0", 0, ""}, OverrideCase{"0=/dev/ttyS0", 0, ""},
-                                           OverrideCase{"/dev/ttyS0", 0, ""}));
+                                           OverrideCase{"1=a=b", 1, "a=b"}, OverrideCase{"=/dev/ttyS0", 0, ""},
+                                           OverrideCase{"1=", 0, ""}, OverrideCase{"x=/dev/ttyS0", 0, ""},
+                                           OverrideCase{"0=/dev/ttyS0", 0, ""}, OverrideCase{"/dev/ttyS0", 0, ""}));
 
 // Ports take the machine's devices in order, after the overrides and the device the
 // instrument was last found on.
@@ -83,21 +82,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AssignCase{"InOrder", {}, 0, {}, {A, B, S0}, {{1, A}, {2, B}, {3, S0}}},
         AssignCase{"NoDevices", {}, 0, {}, {}, {}},
-        AssignCase{"OnlyFourPorts", {}, 0, {}, {A, B, S0, "/dev/ttyS1", "/dev/ttyS2"},
+        AssignCase{"OnlyFourPorts",
+                   {},
+                   0,
+                   {},
+                   {A, B, S0, "/dev/ttyS1", "/dev/ttyS2"},
                    {{1, A}, {2, B}, {3, S0}, {4, "/dev/ttyS1"}}},
         AssignCase{"RememberedKeepsItsPort", {}, 2, A, {B, S0}, {{1, B}, {2, A}, {3, S0}}},
         AssignCase{"OverrideWins", {{1, "/dev/pts/9"}}, 0, {}, {A, B}, {{1, "/dev/pts/9"}, {2, A}, {3, B}}},
-        AssignCase{"OverrideOfTheRememberedPortPutsItFirst", {{2, "/dev/pts/9"}}, 2, A, {B},
+        AssignCase{"OverrideOfTheRememberedPortPutsItFirst",
+                   {{2, "/dev/pts/9"}},
+                   2,
+                   A,
+                   {B},
                    {{1, A}, {2, "/dev/pts/9"}, {3, B}}},
-        AssignCase{"OverridesAndRemembered", {{4, "/dev/pts/1"}}, 1, B, {A, S0}, {{1, B}, {2, A}, {3, S0}, {4, "/dev/pts/1"}}},
+        AssignCase{
+            "OverridesAndRemembered", {{4, "/dev/pts/1"}}, 1, B, {A, S0}, {{1, B}, {2, A}, {3, S0}, {4, "/dev/pts/1"}}},
         AssignCase{"RememberedOnAPortOutsideOneToFourIsIgnored", {}, 0, A, {B}, {{1, B}}},
         AssignCase{"OverridesOutsideOneToFourAreIgnored", {{0, "/dev/x"}, {5, "/dev/y"}}, 0, {}, {A}, {{1, A}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortMapTest, PortNumbers) {
-    const std::vector<std::pair<QString, std::optional<int>>> cases{
-        {"1", 1}, {"4", 4}, {"0", std::nullopt}, {"5", std::nullopt}, {"01", std::nullopt},
-        {" 2", std::nullopt}, {"two", std::nullopt}, {"", std::nullopt}};
+    const std::vector<std::pair<QString, std::optional<int>>> cases{{"1", 1},
+                                                                    {"4", 4},
+                                                                    {"0", std::nullopt},
+                                                                    {"5", std::nullopt},
+                                                                    {"01", std::nullopt},
+                                                                    {" 2", std::nullopt},
+                                                                    {"two", std::nullopt},
+                                                                    {"", std::nullopt}};
     for (const auto& [text, n] : cases) EXPECT_EQ(PortMap::portNumber(text), n) << text.toStdString();
 }
 
@@ -105,7 +118,7 @@ TEST(PortMapTest, PortNumbers) {
 // second time under another name.
 struct RememberCase {
     const char* name;
-    const char* remembered;  // "present", "gone" or "second-name-of-b"
+    const char* remembered;         // "present", "gone" or "second-name-of-b"
     std::vector<QString> expected;  // ports 1.. in order; "R" for the remembered device
 };
 
@@ -192,16 +205,15 @@ TEST_P(ComOpen, OpensTheMappedDeviceOrFailsSilently) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ComOpen,
-    ::testing::Values(OpenCase{"FirstPort", "1", "9600", true, "/dev/ttyS0", false},
-                      // The override of port 3 hides no device: port 4 takes the third.
-                      OpenCase{"FourthPort", "4", "1200", true, "/dev/ttyS2", false},
-                      OpenCase{"Override", "3", "2400", true, "/dev/pts/5", false},
-                      OpenCase{"Missing", "2", "4800", false, "/dev/ttyS1", true},
-                      OpenCase{"NotANumber", "COM1", "9600", true, "", true},
-                      OpenCase{"BadRate", "1", "fast", true, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, ComOpen,
+                         ::testing::Values(OpenCase{"FirstPort", "1", "9600", true, "/dev/ttyS0", false},
+                                           // The override of port 3 hides no device: port 4 takes the third.
+                                           OpenCase{"FourthPort", "4", "1200", true, "/dev/ttyS2", false},
+                                           OpenCase{"Override", "3", "2400", true, "/dev/pts/5", false},
+                                           OpenCase{"Missing", "2", "4800", false, "/dev/ttyS1", true},
+                                           OpenCase{"NotANumber", "COM1", "9600", true, "", true},
+                                           OpenCase{"BadRate", "1", "fast", true, "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComOpenTest, ReopenClosesFirst) {
     SerialRig rig;
@@ -257,15 +269,15 @@ TEST_F(PortSearch, FindsSecondPortAt2400OnTheSeventhProbe) {
     EXPECT_EQ(rig.ctx.link.ComWait, 2400) << "the time-out of the rate found";
     EXPECT_TRUE(rig.fs.dialogs.shown.empty());  // probe time-outs are no errors
     EXPECT_EQ(rig.wire.expiries, 6);
-    EXPECT_EQ(rig.wire.now(), 6 * 500 + 30);   // each failed probe waits 500 ms
+    EXPECT_EQ(rig.wire.now(), 6 * 500 + 30);  // each failed probe waits 500 ms
 }
 
 TEST_F(PortSearch, ProbesEveryPortAndRateInOrderAndFindsNothing) {
     bool panelShownWhileSearching = false;
     rig.port.onWrite = [&](const QByteArray&) {
         ++probes;
-        panelShownWhileSearching = rig.ctx.form.StatusBar1.panel(1) == "Please wait for com port" &&
-                                   rig.ctx.ch.PortSearch;
+        panelShownWhileSearching =
+            rig.ctx.form.StatusBar1.panel(1) == "Please wait for com port" && rig.ctx.ch.PortSearch;
     };
     rig.ctx.link.ModelId = "R7610 ";
     EXPECT_FALSE(rig.ctx.serial->findCom());

@@ -69,12 +69,14 @@ struct StartRig {
         port.onWrite = [this, model, identifies](const QByteArray& frame) {
             if (port.device() != QString("/dev/ttyS%1").arg(serialPort - 1) || port.baud() != serialBaud) return;
             const QByteArray cmd = commandOf(frame);
-            if (cmd == "SIM??") wire.sendAfter(5, framed("sim:" + model));
+            if (cmd == "SIM??")
+                wire.sendAfter(5, framed("sim:" + model));
             else if (cmd == "SID??;SIM??") {
                 if (identifies) wire.sendAfter(5, idAnswer(model));
-            }
-            else if (cmd == "DFN??") wire.sendAfter(5, framed("dfn:01"));
-            else wire.sendAfter(5, framed("\x06"));
+            } else if (cmd == "DFN??")
+                wire.sendAfter(5, framed("dfn:01"));
+            else
+                wire.sendAfter(5, framed("\x06"));
         };
     }
     std::vector<QString> messages() const {
@@ -189,18 +191,18 @@ TEST_P(SerialFirstStartTest, FoundBySearchWrittenAndOpened) {
     EXPECT_EQ(f.cmdBttn[0].backColor(), colors::ButtonFace);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Identification, SerialFirstStartTest,
-    ::testing::Values(SerialFirstStart{"Answered", true, "Handheld Scope Meter", {}},
-                      SerialFirstStart{"TimesOut",
-                                       false,
-                                       "Zedur Aduru",
-                                       {"Device Unavailable or Communication Error / Communication Error"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Identification, SerialFirstStartTest,
+                         ::testing::Values(SerialFirstStart{"Answered", true, "Handheld Scope Meter", {}},
+                                           SerialFirstStart{
+                                               "TimesOut",
+                                               false,
+                                               "Zedur Aduru",
+                                               {"Device Unavailable or Communication Error / Communication Error"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstStartFailure {
     const char* name;
-    bool answers;          // the instrument answers the identification
+    bool answers;  // the instrument answers the identification
     QByteArray model;
     std::vector<QString> messages;
 };
@@ -222,17 +224,24 @@ TEST_P(FirstStartFailureTest, EndsTheProgramWithoutAnIni) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstStartFailureTest,
-    ::testing::Values(
-        FirstStartFailure{"IdentificationUnanswered", false, "R7710 ",
-                          {UsbText + " / Connection Error", UsbText + " / Device Not Found"}},
-        FirstStartFailure{"UnknownModel", true, "X9000 ", {CommText + " / Device Not Found"}},
-        FirstStartFailure{"ModelWithoutBlanksTrimmedToNothing", true, "      ", {CommText + " / Device Not Found"}}),
+    ::testing::Values(FirstStartFailure{"IdentificationUnanswered",
+                                        false,
+                                        "R7710 ",
+                                        {UsbText + " / Connection Error", UsbText + " / Device Not Found"}},
+                      FirstStartFailure{"UnknownModel", true, "X9000 ", {CommText + " / Device Not Found"}},
+                      FirstStartFailure{
+                          "ModelWithoutBlanksTrimmedToNothing", true, "      ", {CommText + " / Device Not Found"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirstStart, ModelTable) {
-    const std::vector<std::pair<QString, std::optional<int>>> cases{
-        {"R7710 ", 2}, {" R7610", 1}, {"R7614", 1}, {"R7830 ", 1}, {"R7711", std::nullopt},
-        {"r7710", std::nullopt}, {"", std::nullopt}, {QString("R7710") + QChar(3), std::nullopt}};
+    const std::vector<std::pair<QString, std::optional<int>>> cases{{"R7710 ", 2},
+                                                                    {" R7610", 1},
+                                                                    {"R7614", 1},
+                                                                    {"R7830 ", 1},
+                                                                    {"R7711", std::nullopt},
+                                                                    {"r7710", std::nullopt},
+                                                                    {"", std::nullopt},
+                                                                    {QString("R7710") + QChar(3), std::nullopt}};
     for (const auto& [model, tabs] : cases) EXPECT_EQ(Startup::tabsForModel(model), tabs) << model.toStdString();
 }
 
@@ -281,17 +290,18 @@ TEST_P(IniStartTest, ConfiguresTheWindowWithoutContactingTheInstrument) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, IniStartTest,
-    ::testing::Values(
-        IniStart{"Usb", UsbIni, "USB(HID)", 2, true, 0},
-        IniStart{"Serial", "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\nSystem ID=R7610\n"
-                           "[ProductId]\nProductId=-8188\n[Tabs]\nTabs=1\n[ComPort]\nComPort=3\n"
-                           "[BaudRate]\nBaudRate=4800\n",
-                 "COM3:4800", 1, false, 1600},
-        // Case of names and the leading-number reading of values, as the file was always read.
-        IniStart{"LenientNames", "[caption]\ncaption=Handheld Scope Meter\n[SYSTEM ID]\nsystem id=R7710\n"
-                                 "[productid]\nProductId=-8189 (0xE003)\n[Tabs]\nTabs=2 tabs\n"
-                                 "[ComPort]\nComPort=0\n[BaudRate]\n",
-                 "USB(HID)", 2, true, 0}),
+    ::testing::Values(IniStart{"Usb", UsbIni, "USB(HID)", 2, true, 0},
+                      IniStart{"Serial",
+                               "[Caption]\nCaption=Handheld Scope Meter\n[System ID]\nSystem ID=R7610\n"
+                               "[ProductId]\nProductId=-8188\n[Tabs]\nTabs=1\n[ComPort]\nComPort=3\n"
+                               "[BaudRate]\nBaudRate=4800\n",
+                               "COM3:4800", 1, false, 1600},
+                      // Case of names and the leading-number reading of values, as the file was always read.
+                      IniStart{"LenientNames",
+                               "[caption]\ncaption=Handheld Scope Meter\n[SYSTEM ID]\nsystem id=R7710\n"
+                               "[productid]\nProductId=-8189 (0xE003)\n[Tabs]\nTabs=2 tabs\n"
+                               "[ComPort]\nComPort=0\n[BaudRate]\n",
+                               "USB(HID)", 2, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const char* const SerialIni =
@@ -306,9 +316,9 @@ struct DamagedIni {
     const char* ini;
     const char* from;
     const char* to;
-    QString panel2;           // and so the link the window runs on
+    QString panel2;  // and so the link the window runs on
     int tabs;
-    int serialPort, serialBaud;  // where a serial instrument answers (0: a USB one)
+    int serialPort, serialBaud;           // where a serial instrument answers (0: a USB one)
     std::map<QString, QString> repaired;  // keys and values written by the link
 };
 
@@ -334,8 +344,10 @@ TEST_P(DamagedIniTest, OpensTheWindowAndTheLinkRepairsTheFile) {
         EXPECT_EQ(rig.iniBytes(), damaged) << "nothing is written until a link works";
     }
     auto instrumentOn = [&c](StartRig& r) {
-        if (c.serialPort) r.serialInstrument(c.serialPort, c.serialBaud);
-        else r.usbInstrument(0xE003);  // the product the file named before the damage
+        if (c.serialPort)
+            r.serialInstrument(c.serialPort, c.serialBaud);
+        else
+            r.usbInstrument(0xE003);  // the product the file named before the damage
     };
     StartRig rig;
     rig.writeIniText(damaged);
@@ -364,35 +376,86 @@ TEST_P(DamagedIniTest, OpensTheWindowAndTheLinkRepairsTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Values, DamagedIniTest,
     ::testing::Values(
-        DamagedIni{"ProductIdNotANumber", UsbIni, "ProductId=-8189", "ProductId=abc", "USB(HID)", 2, 0, 0,
+        DamagedIni{"ProductIdNotANumber",
+                   UsbIni,
+                   "ProductId=-8189",
+                   "ProductId=abc",
+                   "USB(HID)",
+                   2,
+                   0,
+                   0,
                    {{"ProductId", "-8189"}}},
-        DamagedIni{"ProductIdPastSixteenBits", UsbIni, "ProductId=-8189", "ProductId=99999", "USB(HID)", 2, 0, 0,
+        DamagedIni{"ProductIdPastSixteenBits",
+                   UsbIni,
+                   "ProductId=-8189",
+                   "ProductId=99999",
+                   "USB(HID)",
+                   2,
+                   0,
+                   0,
                    {{"ProductId", "-8189"}}},
-        DamagedIni{"ProductIdEmpty", UsbIni, "ProductId=-8189", "ProductId=", "USB(HID)", 2, 0, 0,
-                   {{"ProductId", "-8189"}}},
+        DamagedIni{
+            "ProductIdEmpty", UsbIni, "ProductId=-8189", "ProductId=", "USB(HID)", 2, 0, 0, {{"ProductId", "-8189"}}},
         DamagedIni{"ThreeTabs", UsbIni, "Tabs=2", "Tabs=3", "USB(HID)", 2, 0, 0, {{"Tabs", "2"}}},
         DamagedIni{"TabsNotANumber", UsbIni, "Tabs=2", "Tabs=x", "USB(HID)", 2, 0, 0, {{"Tabs", "2"}}},
         DamagedIni{"ComPortNotANumber", UsbIni, "ComPort=0", "ComPort=abc", "USB(HID)", 2, 0, 0, {{"ComPort", "0"}}},
         DamagedIni{"ComPortSeven", UsbIni, "ComPort=0", "ComPort=7", "USB(HID)", 2, 0, 0, {{"ComPort", "0"}}},
-        DamagedIni{"ComPortMissingOnUsb", UsbIni, "[ComPort]\nComPort=0\n", "", "USB(HID)", 2, 0, 0,
-                   {{"ComPort", "0"}}},
-        DamagedIni{"ComPortWithALeadingZero", SerialIni, "ComPort=1", "ComPort=01", "COM1:9600", 1, 1, 9600,
+        DamagedIni{
+            "ComPortMissingOnUsb", UsbIni, "[ComPort]\nComPort=0\n", "", "USB(HID)", 2, 0, 0, {{"ComPort", "0"}}},
+        DamagedIni{"ComPortWithALeadingZero",
+                   SerialIni,
+                   "ComPort=1",
+                   "ComPort=01",
+                   "COM1:9600",
+                   1,
+                   1,
+                   9600,
                    {{"ComPort", "1"}, {"BaudRate", "9600"}, {"ComDevice", "/dev/ttyS0"}}},
-        DamagedIni{"ComPortMissingOnSerial", SerialIni, "[ComPort]\nComPort=1\n", "", "COM1:9600", 1, 1, 9600,
+        DamagedIni{"ComPortMissingOnSerial",
+                   SerialIni,
+                   "[ComPort]\nComPort=1\n",
+                   "",
+                   "COM1:9600",
+                   1,
+                   1,
+                   9600,
                    {{"ComPort", "1"}, {"BaudRate", "9600"}, {"ComDevice", "/dev/ttyS0"}}},
-        DamagedIni{"ThreeTabsOnAOneTabModel", SerialIni, "Tabs=1", "Tabs=3", "COM1:9600", 1, 1, 9600,
+        DamagedIni{"ThreeTabsOnAOneTabModel",
+                   SerialIni,
+                   "Tabs=1",
+                   "Tabs=3",
+                   "COM1:9600",
+                   1,
+                   1,
+                   9600,
                    {{"Tabs", "1"}, {"ComDevice", "/dev/ttyS0"}}},
-        DamagedIni{"BaudRateNotARate", SerialIni, "BaudRate=9600", "BaudRate=fast", "COM1:9600", 1, 1, 9600,
+        DamagedIni{"BaudRateNotARate",
+                   SerialIni,
+                   "BaudRate=9600",
+                   "BaudRate=fast",
+                   "COM1:9600",
+                   1,
+                   1,
+                   9600,
                    {{"BaudRate", "9600"}, {"ComPort", "1"}, {"ComDevice", "/dev/ttyS0"}}},
         // The default port does not answer: the re-search finds the instrument and
         // its port goes into the file.
-        DamagedIni{"ComPortNotANumberInstrumentElsewhere", SerialIni, "ComPort=1", "ComPort=x", "COM1:9600", 1, 3,
-                   4800, {{"ComPort", "3"}, {"BaudRate", "4800"}, {"ComDevice", "/dev/ttyS2"}}}),
+        DamagedIni{"ComPortNotANumberInstrumentElsewhere",
+                   SerialIni,
+                   "ComPort=1",
+                   "ComPort=x",
+                   "COM1:9600",
+                   1,
+                   3,
+                   4800,
+                   {{"ComPort", "3"}, {"BaudRate", "4800"}, {"ComDevice", "/dev/ttyS2"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniStart, LeadingNumber) {
     const std::vector<std::pair<QString, std::optional<long long>>> cases{
-        {"-8189", -8189}, {" 2", 2}, {"2x", 2}, {"+7", 7}, {"", std::nullopt}, {"x2", std::nullopt},
+        {"-8189", -8189},    {" 2", 2},
+        {"2x", 2},           {"+7", 7},
+        {"", std::nullopt},  {"x2", std::nullopt},
         {"-", std::nullopt}, {"99999999999999999999999", 999999999999999999LL}};
     for (const auto& [text, n] : cases) EXPECT_EQ(Startup::leadingNumber(text), n) << text.toStdString();
 }
@@ -410,7 +473,8 @@ TEST(Link, UsbLinkAndUnlink) {
     EXPECT_EQ(rig.player->commands, std::vector<QByteArray>{"DFN??"});
     EXPECT_EQ(f.cmdBttn[0].backColor(), colors::LightGreen);
     EXPECT_EQ(f.StatusBar1.panel(3), "Connected");
-    for (const Control* c : std::initializer_list<const Control*>{&f.SSTab1, &f.cmdClock, &f.picMscope, &f.panDlog, &f.panScon})
+    for (const Control* c :
+         std::initializer_list<const Control*>{&f.SSTab1, &f.cmdClock, &f.picMscope, &f.panDlog, &f.panScon})
         EXPECT_TRUE(c->enabled()) << c->name.toStdString();
     EXPECT_TRUE(rig.ctx.ch.UsbOpen);
 
@@ -424,7 +488,8 @@ TEST(Link, UsbLinkAndUnlink) {
     EXPECT_EQ(f.StatusBar1.panel(3), "Disconnected");
     EXPECT_EQ(f.cmdStart.caption(), "Start");
     EXPECT_FALSE(f.tmrInt.enabled());
-    for (const Control* c : std::initializer_list<const Control*>{&f.SSTab1, &f.cmdClock, &f.picMscope, &f.panDlog, &f.panScon})
+    for (const Control* c :
+         std::initializer_list<const Control*>{&f.SSTab1, &f.cmdClock, &f.picMscope, &f.panDlog, &f.panScon})
         EXPECT_FALSE(c->enabled()) << c->name.toStdString();
     EXPECT_TRUE(rig.messages().empty());
 }
@@ -451,7 +516,6 @@ TEST(Link, UsbLinkWithoutTheInstrumentStaysUnlinked) {
     EXPECT_EQ(rig.ctx.form.cmdBttn[0].backColor(), colors::ButtonFace);
     EXPECT_EQ(rig.ctx.form.StatusBar1.panel(3), "Disconnected");
 }
-
 
 TEST(Link, SerialLinkOnTheSavedPort) {
     StartRig rig;

@@ -68,7 +68,11 @@ struct UsbRig {
 
 struct DeviceCase {
     const char* name;
-    struct Dev { std::uint16_t vendor, product; bool openFails = false; int inLen = 65, outLen = 65; };
+    struct Dev {
+        std::uint16_t vendor, product;
+        bool openFails = false;
+        int inLen = 65, outLen = 65;
+    };
     std::vector<Dev> devices;
     std::int16_t productId;
     int expected;  // index of the device left open, -1 for none
@@ -98,16 +102,16 @@ TEST_P(OpenHidTest, OpensOnlyTheFirstUsableMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, OpenHidTest,
-    ::testing::Values(
-        DeviceCase{"SecondOfTwoProducts", {{Vendor, 0xE002}, {Vendor, 0xE001}}, -8191, 1},
-        DeviceCase{"FirstInOrderWins", {{Vendor, 0xE003}, {Vendor, 0xE003}}, -8189, 0},
-        DeviceCase{"WrongVendorNotOpened", {{0x10C5, 0xE001}}, -8191, -1},
-        DeviceCase{"NoDevices", {}, -8191, -1},
-        DeviceCase{"FailedOpenGoesOnToNext", {{Vendor, 0xE004, true}, {Vendor, 0xE004}}, -8188, 1},
-        DeviceCase{"ShortInputReportsRefused", {{Vendor, 0xE001, false, 64, 65}, {Vendor, 0xE001}}, -8191, 1},
-        DeviceCase{"ShortOutputReportsRefused", {{Vendor, 0xE001, false, 65, 33}}, -8191, -1},
-        DeviceCase{"LongerReportsAccepted", {{Vendor, 0xE001, false, 129, 70}}, -8191, 0},
-        DeviceCase{"ProductComparedAsSigned", {{Vendor, 0x7FFF}, {Vendor, 0x8001}}, -32767, 1}),
+    ::testing::Values(DeviceCase{"SecondOfTwoProducts", {{Vendor, 0xE002}, {Vendor, 0xE001}}, -8191, 1},
+                      DeviceCase{"FirstInOrderWins", {{Vendor, 0xE003}, {Vendor, 0xE003}}, -8189, 0},
+                      DeviceCase{"WrongVendorNotOpened", {{0x10C5, 0xE001}}, -8191, -1},
+                      DeviceCase{"NoDevices", {}, -8191, -1},
+                      DeviceCase{"FailedOpenGoesOnToNext", {{Vendor, 0xE004, true}, {Vendor, 0xE004}}, -8188, 1},
+                      DeviceCase{
+                          "ShortInputReportsRefused", {{Vendor, 0xE001, false, 64, 65}, {Vendor, 0xE001}}, -8191, 1},
+                      DeviceCase{"ShortOutputReportsRefused", {{Vendor, 0xE001, false, 65, 33}}, -8191, -1},
+                      DeviceCase{"LongerReportsAccepted", {{Vendor, 0xE001, false, 129, 70}}, -8191, 0},
+                      DeviceCase{"ProductComparedAsSigned", {{Vendor, 0x7FFF}, {Vendor, 0x8001}}, -32767, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Packing commands into reports -------------------------------------------------
@@ -144,8 +148,7 @@ TEST_P(PackingTest, FrameIsCutInto64ByteReports) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, PackingTest,
                          ::testing::Values(PackCase{0, 1}, PackCase{5, 1}, PackCase{62, 1}, PackCase{63, 2},
-                                           PackCase{64, 2}, PackCase{126, 2}, PackCase{127, 3},
-                                           PackCase{300, 5}));
+                                           PackCase{64, 2}, PackCase{126, 2}, PackCase{127, 3}, PackCase{300, 5}));
 
 TEST(UsbPacking, SixtyThreeCharactersLeaveOnlyTheEtxForTheSecondReport) {
     UsbRig rig;
@@ -203,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AssemblyTest,
                          ::testing::Values(AnswerCase{5, 0}, AnswerCase{63, 0},
                                            AnswerCase{64, 0},  // ETX is the 64th data byte
                                            AnswerCase{65, 1}, AnswerCase{128, 1}, AnswerCase{129, 2},
-                                           AnswerCase{289, 4},  // a waveform record: five reports
+                                           AnswerCase{289, 4},    // a waveform record: five reports
                                            AnswerCase{601, 9}));  // fills RxBuf exactly
 
 // A waveform record's samples may take any value but the ETX; a 0x02 among them is
@@ -239,8 +242,7 @@ TEST_P(RecordSampleTest, WholeRecordReachesTheWaveformHandler) {
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordSampleTest,
     ::testing::Values(
-        SampleCase{"FirstSampleIsTwo", {{29, 0x02}}, {}},
-        SampleCase{"TwoAtTheEndOfTheFirstReport", {{63, 0x02}}, {}},
+        SampleCase{"FirstSampleIsTwo", {{29, 0x02}}, {}}, SampleCase{"TwoAtTheEndOfTheFirstReport", {{63, 0x02}}, {}},
         SampleCase{"TwoOpensTheSecondReport", {{64, 0x02}}, {}},
         SampleCase{"TwosInARowAndEveryOtherLowValue",
                    {{29, 0x00}, {30, 0x01}, {31, 0x02}, {32, 0x02}, {33, 0x04}, {153, 0x02}, {154, 0x02}, {278, 0xFF}},
@@ -311,7 +313,7 @@ TEST(UsbReportLengths, ShortReadsUseOnlyTheBytesRead) {
     UsbRig rig;
     const QByteArray answer = answerOfLength(40);
     auto dev = rig.instrument([&](const QByteArray&) { return answer; });
-    rig.player->reportsPerChunk = 9;     // the device sends 9 data bytes a report
+    rig.player->reportsPerChunk = 9;  // the device sends 9 data bytes a report
     rig.player->inputReportBytes = 10;
     rig.ctx.usb->exchange("DRM??");
     EXPECT_EQ(rig.player->requests, 4);
@@ -324,7 +326,7 @@ TEST(UsbReportLengths, ShortReadsUseOnlyTheBytesRead) {
 // fails with the time-out's reaction, and the next one opens the device afresh.
 struct OverlongCase {
     const char* name;
-    int length;          // frame bytes up to the ETX; 0: reports without data, for ever
+    int length;  // frame bytes up to the ETX; 0: reports without data, for ever
 };
 
 class OverlongTest : public ::testing::TestWithParam<OverlongCase> {};

@@ -27,7 +27,8 @@ QString rulePath() {
 // the node, "0003:10C4:E001.*" (bus USB; the kernel writes the hex digits in upper case,
 // and udev compares case-sensitively).
 std::string checkRules(const QString& text) {
-    static const QRegularExpression pair(QStringLiteral(R"re(^\s*([A-Za-z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*$)re"));
+    static const QRegularExpression pair(
+        QStringLiteral(R"re(^\s*([A-Za-z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*$)re"));
     static const QRegularExpression hidName(QStringLiteral(R"re(^([0-9A-F]{4}):([0-9A-F]{4}):([0-9A-F]{4})\.\*$)re"));
     std::set<QString> products;
     int lineNo = 0;
@@ -42,20 +43,25 @@ std::string checkRules(const QString& text) {
             const auto m = pair.match(part);
             if (!m.hasMatch()) return "line " + std::to_string(lineNo) + ": cannot read '" + part.toStdString() + "'";
             const QString key = m.captured(1), op = m.captured(2), value = m.captured(3);
-            if (key == "SUBSYSTEM" && op == "==") subsystem = value;
+            if (key == "SUBSYSTEM" && op == "==")
+                subsystem = value;
             else if (key == "KERNELS" && op == "==") {
                 const auto n = hidName.match(value);
-                if (!n.hasMatch()) return "line " + std::to_string(lineNo) + ": '" + value.toStdString() + "' is not bus:vendor:product.* in upper-case hex";
+                if (!n.hasMatch())
+                    return "line " + std::to_string(lineNo) + ": '" + value.toStdString() +
+                           "' is not bus:vendor:product.* in upper-case hex";
                 bus = n.captured(1), vendor = n.captured(2), product = n.captured(3);
-            }
-            else if (key == "TAG" && op == "+=" && value == "uaccess") tagged = true;
-            else return "line " + std::to_string(lineNo) + ": unexpected '" + part.trimmed().toStdString() + "'";
+            } else if (key == "TAG" && op == "+=" && value == "uaccess")
+                tagged = true;
+            else
+                return "line " + std::to_string(lineNo) + ": unexpected '" + part.trimmed().toStdString() + "'";
         }
         const std::string where = "line " + std::to_string(lineNo) + ": ";
         if (subsystem != "hidraw") return where + "not limited to hidraw";
         if (bus != "0003") return where + "bus is not USB";
         if (vendor != "10C4") return where + "vendor is not 10C4";
-        if (!InstrumentProducts.count(product)) return where + "product '" + product.toStdString() + "' is not the instrument's";
+        if (!InstrumentProducts.count(product))
+            return where + "product '" + product.toStdString() + "' is not the instrument's";
         if (!tagged) return where + "grants nothing";
         products.insert(product);
     }
@@ -78,10 +84,9 @@ class UdevRuleCheckTest : public ::testing::TestWithParam<BadRule> {};
 
 // The checker itself rejects rules that would grant too much or too little.
 TEST_P(UdevRuleCheckTest, RejectsFaultyRules) {
-    const QString good =
-        "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E001.*\", TAG+=\"uaccess\"\n"
-        "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E002.*\", TAG+=\"uaccess\"\n"
-        "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E003.*\", TAG+=\"uaccess\"\n";
+    const QString good = "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E001.*\", TAG+=\"uaccess\"\n"
+                         "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E002.*\", TAG+=\"uaccess\"\n"
+                         "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E003.*\", TAG+=\"uaccess\"\n";
     ASSERT_EQ(checkRules(good + "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E004.*\", TAG+=\"uaccess\"\n"), "");
     ASSERT_NE(checkRules(good), "") << "three products are not enough";
     const QString text = good + QString::fromUtf8(GetParam().text);
@@ -96,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRule{"OtherVendor", "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C5:E004.*\", TAG+=\"uaccess\"\n"},
         BadRule{"OtherBus", "SUBSYSTEM==\"hidraw\", KERNELS==\"0005:10C4:E004.*\", TAG+=\"uaccess\"\n"},
         BadRule{"LowerCaseNeverMatches", "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10c4:e004.*\", TAG+=\"uaccess\"\n"},
-        BadRule{"UsbAttributesAloneMissTheHidDevice", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"e004\", TAG+=\"uaccess\"\n"},
+        BadRule{"UsbAttributesAloneMissTheHidDevice",
+                "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"e004\", TAG+=\"uaccess\"\n"},
         BadRule{"WorldWritable", "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E004.*\", MODE=\"0666\"\n"},
         BadRule{"AnySubsystem", "KERNELS==\"0003:10C4:E004.*\", TAG+=\"uaccess\"\n"},
         BadRule{"NoGrant", "SUBSYSTEM==\"hidraw\", KERNELS==\"0003:10C4:E004.*\"\n"},

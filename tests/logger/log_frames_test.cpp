@@ -68,15 +68,14 @@ TEST_P(RemarkTest, UnitBytesChooseTheRemark) {
     EXPECT_EQ(cell(2, 2), codepage::decode(value));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RemarkTest,
-    ::testing::Values(RemarkCase{'%', ' ', "Dty"}, RemarkCase{'S', ' ', "P/W"}, RemarkCase{'k', ' ', "OHM or BZ"},
-                      RemarkCase{0x9C, ' ', "RPM"}, RemarkCase{'m', ' ', "Check!!"},
-                      RemarkCase{' ', ' ', "Check!!"}, RemarkCase{'m', 'S', "P/W"},
-                      RemarkCase{'m', 'V', "DCV or ACV"}, RemarkCase{'H', 'z', "FRQ (Hz)"},
-                      RemarkCase{'k', 0x8C, "OHM or BZ"}, RemarkCase{'m', 0x95, "DCV"},
-                      RemarkCase{'m', 0x96, "ACV"}, RemarkCase{'m', 'A', "Check!!"},
-                      RemarkCase{'%', 'A', "Check!!"}));
+INSTANTIATE_TEST_SUITE_P(Table, RemarkTest,
+                         ::testing::Values(RemarkCase{'%', ' ', "Dty"}, RemarkCase{'S', ' ', "P/W"},
+                                           RemarkCase{'k', ' ', "OHM or BZ"}, RemarkCase{0x9C, ' ', "RPM"},
+                                           RemarkCase{'m', ' ', "Check!!"}, RemarkCase{' ', ' ', "Check!!"},
+                                           RemarkCase{'m', 'S', "P/W"}, RemarkCase{'m', 'V', "DCV or ACV"},
+                                           RemarkCase{'H', 'z', "FRQ (Hz)"}, RemarkCase{'k', 0x8C, "OHM or BZ"},
+                                           RemarkCase{'m', 0x95, "DCV"}, RemarkCase{'m', 0x96, "ACV"},
+                                           RemarkCase{'m', 'A', "Check!!"}, RemarkCase{'%', 'A', "Check!!"}));
 
 TEST_F(LogFramesTest, UnitSymbolsAreShownThroughTheCodePage) {
     dspLog(lgd(record("00001", "12:00:01", "12.34\xB5V ")));
@@ -89,9 +88,9 @@ enum class Writer { Recall, Live };
 
 struct RowCase {
     const char* name;
-    int logRow;        // LogRow before the reading
-    int gridRows;      // the grid's row count before it
-    int rowWritten;    // -1: the grid is full and takes no row
+    int logRow;      // LogRow before the reading
+    int gridRows;    // the grid's row count before it
+    int rowWritten;  // -1: the grid is full and takes no row
     int rowsAfter, topAfter;
 };
 
@@ -149,17 +148,16 @@ TEST_P(RowRuleTest, RecallAndLiveRowsShareOneRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowRuleTest,
-    ::testing::Combine(
-        ::testing::Values(Writer::Recall, Writer::Live),
-        ::testing::Values(RowCase{"First", 1, 13, 1, 13, 1}, RowCase{"Tenth", 10, 13, 10, 13, 1},
-                          RowCase{"EleventhGrowsAndScrolls", 11, 13, 11, 14, 2},
-                          RowCase{"Twelfth", 12, 13, 12, 15, 2},
-                          RowCase{"BeyondTheGridGrowsToIt", 40, 13, 40, 43, 2},
-                          RowCase{"LongerGridIsNeverShrunk", 20, 40, 20, 40, 2},
-                          RowCase{"HeadingRowIsNeverWritten", 0, 13, 1, 13, 1},
-                          RowCase{"NegativeRowStartsAtOne", -7, 13, 1, 13, 1},
-                          RowCase{"LastRowBeforeTheLimit", Limit - 1, Limit, Limit - 1, Limit + 2, 2},
-                          RowCase{"FullGrid", Limit, Limit + 2, -1, Limit + 2, 1})),
+    ::testing::Combine(::testing::Values(Writer::Recall, Writer::Live),
+                       ::testing::Values(RowCase{"First", 1, 13, 1, 13, 1}, RowCase{"Tenth", 10, 13, 10, 13, 1},
+                                         RowCase{"EleventhGrowsAndScrolls", 11, 13, 11, 14, 2},
+                                         RowCase{"Twelfth", 12, 13, 12, 15, 2},
+                                         RowCase{"BeyondTheGridGrowsToIt", 40, 13, 40, 43, 2},
+                                         RowCase{"LongerGridIsNeverShrunk", 20, 40, 20, 40, 2},
+                                         RowCase{"HeadingRowIsNeverWritten", 0, 13, 1, 13, 1},
+                                         RowCase{"NegativeRowStartsAtOne", -7, 13, 1, 13, 1},
+                                         RowCase{"LastRowBeforeTheLimit", Limit - 1, Limit, Limit - 1, Limit + 2, 2},
+                                         RowCase{"FullGrid", Limit, Limit + 2, -1, Limit + 2, 1})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) == Writer::Recall ? "Recall_" : "Live_") +
                std::get<1>(info.param).name;
@@ -178,8 +176,7 @@ struct MarkerCase {
 
 void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
 
-class EndMarkerRowTest : public ::testing::TestWithParam<std::tuple<MarkerSource, MarkerCase>>,
-                         public LoggerFixture {};
+class EndMarkerRowTest : public ::testing::TestWithParam<std::tuple<MarkerSource, MarkerCase>>, public LoggerFixture {};
 
 TEST_P(EndMarkerRowTest, MarkerGoesToLogRowAndNeverToTheHeadings) {
     const auto [source, c] = GetParam();

@@ -43,8 +43,8 @@ TEST_F(ControlTest, RecallOfThreeBlocksClearsThenAsksUntilTheEnd) {
 
 struct BrokenRecallCase {
     const char* name;
-    int goodBlocks;    // whole blocks of 24 records before the answer that ends it
-    QByteArray last;   // the answer to the next "DPC03"
+    int goodBlocks;   // whole blocks of 24 records before the answer that ends it
+    QByteArray last;  // the answer to the next "DPC03"
     LoggerControl::RecallEnd end;
     int linkMessages;  // the link's own failure report
     const char* why;   // in the recall's own message
@@ -97,12 +97,12 @@ TEST_P(BrokenRecallTest, RecallStopsKeepsEveryRowAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, BrokenRecallTest,
-    ::testing::Values(
-        BrokenRecallCase{"DeadLink", 2, QByteArray(), LoggerControl::RecallEnd::LinkLost, 1, "link"},
-        BrokenRecallCase{"Refused", 2, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
-        BrokenRecallCase{"RefusedFirstBlock", 0, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
-        BrokenRecallCase{"StatusOnly", 2, ack(), LoggerControl::RecallEnd::NoData, 0, "without records"},
-        BrokenRecallCase{"EmptyBlock", 2, lgd(""), LoggerControl::RecallEnd::NoData, 0, "without records"}),
+    ::testing::Values(BrokenRecallCase{"DeadLink", 2, QByteArray(), LoggerControl::RecallEnd::LinkLost, 1, "link"},
+                      BrokenRecallCase{"Refused", 2, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
+                      BrokenRecallCase{"RefusedFirstBlock", 0, enq(), LoggerControl::RecallEnd::Refused, 0, "refused"},
+                      BrokenRecallCase{"StatusOnly", 2, ack(), LoggerControl::RecallEnd::NoData, 0, "without records"},
+                      BrokenRecallCase{"EmptyBlock", 2, lgd(""), LoggerControl::RecallEnd::NoData, 0,
+                                       "without records"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlTest, RecallThatFillsTheGridStopsThereAndSaysSo) {
@@ -261,14 +261,13 @@ TEST_P(ParameterTest, SetSendsTheLoggerParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ParameterTest,
-    ::testing::Values(
-        ParameterCase{"LoggerDesign", 0, 0, "00001", "00000", "17000", 0, "DPS0,00001,00000,17000;DPS??"},
-        ParameterCase{"LoggerPeak", 0, 1, "00060", "00100", "00200", 3, "DPS1,00060,00100,00200;DPS??"},
-        ParameterCase{"TrendDot", 4, 1, "0", "1", "17000", 10, "DPS1,0,1,A;DPS??"},
-        ParameterCase{"TrendLongestSpan", 4, 0, "-5", "2", "", 11, "DPS0,-5,2,B;DPS??"},
-        ParameterCase{"RecordModeHasNoParameters", 1, 0, "00001", "00000", "17000", 0, nullptr},
-        ParameterCase{"SeparatorInABox", 0, 0, "1;GTL", "00000", "17000", 0, nullptr},
-        ParameterCase{"CommaInABox", 4, 0, "0", "1,2", "", 0, nullptr}),
+    ::testing::Values(ParameterCase{"LoggerDesign", 0, 0, "00001", "00000", "17000", 0, "DPS0,00001,00000,17000;DPS??"},
+                      ParameterCase{"LoggerPeak", 0, 1, "00060", "00100", "00200", 3, "DPS1,00060,00100,00200;DPS??"},
+                      ParameterCase{"TrendDot", 4, 1, "0", "1", "17000", 10, "DPS1,0,1,A;DPS??"},
+                      ParameterCase{"TrendLongestSpan", 4, 0, "-5", "2", "", 11, "DPS0,-5,2,B;DPS??"},
+                      ParameterCase{"RecordModeHasNoParameters", 1, 0, "00001", "00000", "17000", 0, nullptr},
+                      ParameterCase{"SeparatorInABox", 0, 0, "1;GTL", "00000", "17000", 0, nullptr},
+                      ParameterCase{"CommaInABox", 4, 0, "0", "1,2", "", 0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SettingCase {
@@ -294,13 +293,12 @@ TEST_P(SettingTest, SetSendsReferenceOrLimitsWithoutQuery) {
     EXPECT_EQ(port.sent, p.sent ? QStringList({p.sent}) : QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SettingTest,
-    ::testing::Values(SettingCase{"Relative", 2, "-1.234mV  ", "-010.0mV", "DPS-1.234mV"},
-                      SettingCase{"Compare", 3, "+020.0mV ", "-010.0mV  ", "DPS+020.0mV,-010.0mV"},
-                      SettingCase{"LeadingBlanksKept", 2, "  1.000V", "", "DPS  1.000V"},
-                      SettingCase{"SeparatorRefused", 3, "1;DPC04", "2", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SettingTest,
+                         ::testing::Values(SettingCase{"Relative", 2, "-1.234mV  ", "-010.0mV", "DPS-1.234mV"},
+                                           SettingCase{"Compare", 3, "+020.0mV ", "-010.0mV  ", "DPS+020.0mV,-010.0mV"},
+                                           SettingCase{"LeadingBlanksKept", 2, "  1.000V", "", "DPS  1.000V"},
+                                           SettingCase{"SeparatorRefused", 3, "1;DPC04", "2", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // SetUp shows the instrument's own reference or limits, so that a plain "Set"
 // gives the instrument back what it had.
@@ -333,13 +331,12 @@ TEST_P(SetupShowsTheInstrumentsValues, PlainSetKeepsThem) {
     EXPECT_EQ(instrument.logger().loLimit, before.loLimit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SetupShowsTheInstrumentsValues,
-    ::testing::Values(SetupCase{"Relative", LoggerModes::Relative, "DPS+0.250 V", "+0.250 V", "-010.0mV",
-                                "DPS+0.250 V"},
-                      SetupCase{"Compare", LoggerModes::Compare, "DPS+1.500 V,+0.500 V", "+1.500 V", "+0.500 V",
-                                "DPS+1.500 V,+0.500 V"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SetupShowsTheInstrumentsValues,
+                         ::testing::Values(SetupCase{"Relative", LoggerModes::Relative, "DPS+0.250 V", "+0.250 V",
+                                                     "-010.0mV", "DPS+0.250 V"},
+                                           SetupCase{"Compare", LoggerModes::Compare, "DPS+1.500 V,+0.500 V",
+                                                     "+1.500 V", "+0.500 V", "DPS+1.500 V,+0.500 V"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlTest, SetupAsksAndExitReturnsToTheStatistics) {
     selectMode(LoggerModes::Relative);

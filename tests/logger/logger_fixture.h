@@ -31,7 +31,10 @@ namespace rovozo::test {
 
 class ScriptedPort : public SerialPort {
 public:
-    bool open(const QString&, int) override { opened = true; return true; }
+    bool open(const QString&, int) override {
+        opened = true;
+        return true;
+    }
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
     bool write(const QByteArray& bytes) override {

@@ -18,8 +18,8 @@ struct PanelCase {
     bool recallShown, stopAddressShown, spanShown;
 };
 
-constexpr std::array<const char*, 4> DesignSrdg{"Sample Method:", "Sample Time(Sec):", "Start Address:",
-                                                "Stop Address:"};
+constexpr std::array<const char*, 4> DesignSrdg{
+    "Sample Method:", "Sample Time(Sec):", "Start Address:", "Stop Address:"};
 constexpr std::array<const char*, 5> DesignXrdg{"MAX:", "AVG:", "MIN:", "TOTAL SAMPLES:", "ELAPSED TIME:"};
 
 class SetSubPanTest : public ::testing::TestWithParam<PanelCase>, public LoggerFixture {};
@@ -45,19 +45,66 @@ TEST_P(SetSubPanTest, LaysOutThePanelsOfTheMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, SetSubPanTest,
-    ::testing::Values(
-        PanelCase{0, true, false, false,
-                  {"Sample Method:", "Sample Time(sec):", "Start Address:", "Stop Address:"}, {"Time", "Peak"},
-                  DesignXrdg, "Reference:", true, true, true, false},
-        PanelCase{1, false, true, false, DesignSrdg, {"Time", "Peak"},
-                  {"MAX:", "AVG:", "MIN:", "Total Samples:", "Elapsed Time:"}, "Reference:", true, true, true, false},
-        PanelCase{2, false, true, true, DesignSrdg, {"Time", "Peak"},
-                  {"REF:", "DIF:", "ERR:", "Mean ERR:", "Elapsed Time:"}, "Reference:", false, true, true, false},
-        PanelCase{3, false, true, true, DesignSrdg, {"Time", "Peak"},
-                  {"HI Limit:", "LO Limit:", "Reading:", "Pass Muster:", "Elapsed Time:"}, "HI Limit:", true, true,
-                  true, false},
-        PanelCase{4, true, false, false, {"Plot Mode:", "Offset:", "V/Division:", "H/Division:"}, {"Line", "Dot"},
-                  DesignXrdg, "Reference:", true, false, false, true}));
+    ::testing::Values(PanelCase{0,
+                                true,
+                                false,
+                                false,
+                                {"Sample Method:", "Sample Time(sec):", "Start Address:", "Stop Address:"},
+                                {"Time", "Peak"},
+                                DesignXrdg,
+                                "Reference:",
+                                true,
+                                true,
+                                true,
+                                false},
+                      PanelCase{1,
+                                false,
+                                true,
+                                false,
+                                DesignSrdg,
+                                {"Time", "Peak"},
+                                {"MAX:", "AVG:", "MIN:", "Total Samples:", "Elapsed Time:"},
+                                "Reference:",
+                                true,
+                                true,
+                                true,
+                                false},
+                      PanelCase{2,
+                                false,
+                                true,
+                                true,
+                                DesignSrdg,
+                                {"Time", "Peak"},
+                                {"REF:", "DIF:", "ERR:", "Mean ERR:", "Elapsed Time:"},
+                                "Reference:",
+                                false,
+                                true,
+                                true,
+                                false},
+                      PanelCase{3,
+                                false,
+                                true,
+                                true,
+                                DesignSrdg,
+                                {"Time", "Peak"},
+                                {"HI Limit:", "LO Limit:", "Reading:", "Pass Muster:", "Elapsed Time:"},
+                                "HI Limit:",
+                                true,
+                                true,
+                                true,
+                                false},
+                      PanelCase{4,
+                                true,
+                                false,
+                                false,
+                                {"Plot Mode:", "Offset:", "V/Division:", "H/Division:"},
+                                {"Line", "Dot"},
+                                DesignXrdg,
+                                "Reference:",
+                                true,
+                                false,
+                                false,
+                                true}));
 
 struct ModesTest : ::testing::Test, LoggerFixture {};
 
@@ -144,18 +191,17 @@ TEST_P(OnePanelTest, AtMostOnePanelShowsAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, OnePanelTest,
-    ::testing::Values(
-        PanelSequence{"RelativeSetupThenDataLogger", {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}}},
-        PanelSequence{"BackToRelativeAfterwards",
-                      {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}, {"mode 2", 'S'}}},
-        PanelSequence{"SetupThenExit", {{"mode 2", 'S'}, {"setup", 'P'}, {"exit", 'S'}}},
-        PanelSequence{"SettingStaysFromRelativeToCompare",
-                      {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 3", 'P'}, {"exit", 'S'}}},
-        PanelSequence{"SettingStaysThroughAFunctionClick",
-                      {{"mode 3", 'S'}, {"setup", 'P'}, {"function 1", 'P'}, {"exit", 'S'}}},
-        PanelSequence{"SetupThenRecord", {{"mode 3", 'S'}, {"setup", 'P'}, {"mode 1", 'S'}}},
-        PanelSequence{"SetupThenTrendOnTheInstrument",
-                      {{"mode 2", 'S'}, {"setup", 'P'}, {"instrument DFN50", 'L'}, {"mode 3", 'S'}}}),
+    ::testing::Values(PanelSequence{"RelativeSetupThenDataLogger", {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}}},
+                      PanelSequence{"BackToRelativeAfterwards",
+                                    {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 0", 'L'}, {"mode 2", 'S'}}},
+                      PanelSequence{"SetupThenExit", {{"mode 2", 'S'}, {"setup", 'P'}, {"exit", 'S'}}},
+                      PanelSequence{"SettingStaysFromRelativeToCompare",
+                                    {{"mode 2", 'S'}, {"setup", 'P'}, {"mode 3", 'P'}, {"exit", 'S'}}},
+                      PanelSequence{"SettingStaysThroughAFunctionClick",
+                                    {{"mode 3", 'S'}, {"setup", 'P'}, {"function 1", 'P'}, {"exit", 'S'}}},
+                      PanelSequence{"SetupThenRecord", {{"mode 3", 'S'}, {"setup", 'P'}, {"mode 1", 'S'}}},
+                      PanelSequence{"SetupThenTrendOnTheInstrument",
+                                    {{"mode 2", 'S'}, {"setup", 'P'}, {"instrument DFN50", 'L'}, {"mode 3", 'S'}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

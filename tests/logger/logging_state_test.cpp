@@ -19,12 +19,8 @@ struct LoggingFixture : SimLoggerFixture {
         ASSERT_EQ(f.chkLog1.caption(), "Stop");
         for (int k = 0; k < ticks; ++k) f.tmrInt.tick();
     }
-    bool showsLogging() const {
-        return f.chkLog1.caption() == "Stop" && f.chkLog1.backColor() == colors::Yellow;
-    }
-    bool showsIdle() const {
-        return f.chkLog1.caption() == "Start" && f.chkLog1.backColor() == colors::ButtonFace;
-    }
+    bool showsLogging() const { return f.chkLog1.caption() == "Stop" && f.chkLog1.backColor() == colors::Yellow; }
+    bool showsIdle() const { return f.chkLog1.caption() == "Start" && f.chkLog1.backColor() == colors::ButtonFace; }
 };
 
 // What keeps the instrument in the mode it logs in: a function button, or the mode
@@ -73,14 +69,15 @@ TEST_P(LogGoesOn, BelowItsRowsAndTheNextClickEndsIt) {
     if (mode == LoggerModes::DataLogger) EXPECT_EQ(cell(ctx.log.LogRow, 1), "--EOD---");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LoggingModes, LogGoesOn,
-    ::testing::Combine(::testing::Values(LoggerModes::DataLogger, LoggerModes::TrendPlot),
-                       ::testing::Values(KeepingAction::FunctionClick, KeepingAction::AskedAgain)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param) == LoggerModes::DataLogger ? "DataLogger_" : "TrendPlot_") +
-               (std::get<1>(info.param) == KeepingAction::FunctionClick ? "FunctionClick" : "AskedAgain");
-    });
+INSTANTIATE_TEST_SUITE_P(LoggingModes, LogGoesOn,
+                         ::testing::Combine(::testing::Values(LoggerModes::DataLogger, LoggerModes::TrendPlot),
+                                            ::testing::Values(KeepingAction::FunctionClick, KeepingAction::AskedAgain)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == LoggerModes::DataLogger ? "DataLogger_"
+                                                                                                   : "TrendPlot_") +
+                                    (std::get<1>(info.param) == KeepingAction::FunctionClick ? "FunctionClick"
+                                                                                             : "AskedAgain");
+                         });
 
 // Clicks after which the instrument no longer logs: the button says so at once.
 struct StoppedCase {
@@ -112,23 +109,22 @@ TEST_P(ClickAfterTheLogStopped, ButtonShowsTheInstrumentIdle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, ClickAfterTheLogStopped,
-    ::testing::Values(
-        StoppedCase{"StoppedOnTheInstrumentThenFunctionClick",
-                    [](LoggingFixture& fx) {
-                        fx.onInstrument("DPC04");  // the log ends on the instrument itself
-                        fx.f.optFun[2].userClick();
-                    },
-                    true},
-        StoppedCase{"ModeChangeToRecord", [](LoggingFixture& fx) { fx.f.cmbDmod.setListIndex(LoggerModes::Record); },
-                    false},
-        StoppedCase{"ModeChangeToTrendPlot",
-                    [](LoggingFixture& fx) { fx.f.cmbDmod.setListIndex(LoggerModes::TrendPlot); }, false},
-        StoppedCase{"ScopeTabAndBack",
-                    [](LoggingFixture& fx) {
-                        fx.f.SSTab1.userSelect(0);
-                        fx.f.SSTab1.userSelect(1);
-                    },
-                    false}),
+    ::testing::Values(StoppedCase{"StoppedOnTheInstrumentThenFunctionClick",
+                                  [](LoggingFixture& fx) {
+                                      fx.onInstrument("DPC04");  // the log ends on the instrument itself
+                                      fx.f.optFun[2].userClick();
+                                  },
+                                  true},
+                      StoppedCase{"ModeChangeToRecord",
+                                  [](LoggingFixture& fx) { fx.f.cmbDmod.setListIndex(LoggerModes::Record); }, false},
+                      StoppedCase{"ModeChangeToTrendPlot",
+                                  [](LoggingFixture& fx) { fx.f.cmbDmod.setListIndex(LoggerModes::TrendPlot); }, false},
+                      StoppedCase{"ScopeTabAndBack",
+                                  [](LoggingFixture& fx) {
+                                      fx.f.SSTab1.userSelect(0);
+                                      fx.f.SSTab1.userSelect(1);
+                                  },
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

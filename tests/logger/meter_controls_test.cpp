@@ -8,7 +8,9 @@ using namespace rovozo::test;
 namespace {
 
 struct MeterBase : LoggerFixture {
-    MeterBase() { port.answer = [](const QString&) { return ack(); }; }
+    MeterBase() {
+        port.answer = [](const QString&) { return ack(); };
+    }
     // Selects a function as the "dfn" reply does: no command.
     void showFunction(int i) {
         ctx.ch.RxUpdate = true;
@@ -103,18 +105,32 @@ TEST_P(CommandTest, SendsItsCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, CommandTest,
-    ::testing::Values(
-        CommandCase{"AutoOn", [](MainForm& f) { f.chkDmAt.userClick(); }, {"DRGat;DRG??"}, 0},
-        CommandCase{"AutoOff", [](MainForm& f) { f.chkDmAt.userClick(); f.chkDmAt.userClick(); },
-                    {"DRGat;DRG??", "DRGmn;DRG??"}, 0},
-        CommandCase{"RangeDown", [](MainForm& f) { f.mrgUD[0].userClick(); }, {"DRGdn;DRG??"}, 0},
-        CommandCase{"RangeUp", [](MainForm& f) { f.mrgUD[1].userClick(); }, {"DRGup;DRG??"}, 0},
-        CommandCase{"HoldOn", [](MainForm& f) { f.chkHold.userClick(); }, {"DHDon;STS??"}, 0},
-        CommandCase{"HoldOff", [](MainForm& f) { f.chkHold.userClick(); f.chkHold.userClick(); },
-                    {"DHDon;STS??", "DHDof;STS??"}, 0},
-        CommandCase{"MemoryHoldOn", [](MainForm& f) { f.chkMhld.userClick(); }, {"DHDon;STS??"}, 1},
-        CommandCase{"MemoryHoldOff", [](MainForm& f) { f.chkMhld.userClick(); f.chkMhld.userClick(); },
-                    {"DHDon;STS??", "DHDof;STS??"}, 2}),
+    ::testing::Values(CommandCase{"AutoOn", [](MainForm& f) { f.chkDmAt.userClick(); }, {"DRGat;DRG??"}, 0},
+                      CommandCase{"AutoOff",
+                                  [](MainForm& f) {
+                                      f.chkDmAt.userClick();
+                                      f.chkDmAt.userClick();
+                                  },
+                                  {"DRGat;DRG??", "DRGmn;DRG??"},
+                                  0},
+                      CommandCase{"RangeDown", [](MainForm& f) { f.mrgUD[0].userClick(); }, {"DRGdn;DRG??"}, 0},
+                      CommandCase{"RangeUp", [](MainForm& f) { f.mrgUD[1].userClick(); }, {"DRGup;DRG??"}, 0},
+                      CommandCase{"HoldOn", [](MainForm& f) { f.chkHold.userClick(); }, {"DHDon;STS??"}, 0},
+                      CommandCase{"HoldOff",
+                                  [](MainForm& f) {
+                                      f.chkHold.userClick();
+                                      f.chkHold.userClick();
+                                  },
+                                  {"DHDon;STS??", "DHDof;STS??"},
+                                  0},
+                      CommandCase{"MemoryHoldOn", [](MainForm& f) { f.chkMhld.userClick(); }, {"DHDon;STS??"}, 1},
+                      CommandCase{"MemoryHoldOff",
+                                  [](MainForm& f) {
+                                      f.chkMhld.userClick();
+                                      f.chkMhld.userClick();
+                                  },
+                                  {"DHDon;STS??", "DHDof;STS??"},
+                                  2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MeterTest, RepliesMirroringHoldAndRangeSendNothing) {
@@ -182,9 +198,8 @@ TEST_P(LoadPageTest, TickingLoadSendsThePageInHexAndLeavesTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LoadPageTest,
-                         ::testing::Values(LoadCase{"7", "MEM07"}, LoadCase{"10", "MEM0A"},
-                                           LoadCase{"15", "MEM0F"}, LoadCase{"40", "MEM0F"},
-                                           LoadCase{"", "MEM00"}));
+                         ::testing::Values(LoadCase{"7", "MEM07"}, LoadCase{"10", "MEM0A"}, LoadCase{"15", "MEM0F"},
+                                           LoadCase{"40", "MEM0F"}, LoadCase{"", "MEM00"}));
 
 TEST_F(MeterTest, UntickingLoadSendsNothingAndRestoresTheColour) {
     f.chkMld.userClick();

@@ -99,7 +99,8 @@ TEST_P(BadValueTest, ValueThatIsNotHexIsStoredButDrawsNoSegmentTouchingIt) {
     EXPECT_EQ(f.picTrd.lines().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, BadValueTest, ::testing::Values("&HZZ", "&H4\x03", "&H", "&H4G", "52", "&H123", "&H-1"));
+INSTANTIATE_TEST_SUITE_P(Values, BadValueTest,
+                         ::testing::Values("&HZZ", "&H4\x03", "&H", "&H4G", "52", "&H123", "&H-1"));
 
 TEST_F(TrendTest, EntryValuesAndStoredForm) {
     struct Case {
@@ -107,9 +108,9 @@ TEST_F(TrendTest, EntryValuesAndStoredForm) {
         std::optional<int> value;
         const char* stored;
     };
-    for (const Case& c : {Case{"&H52", 0x52, "&H52"}, Case{"&hff", 255, "&HFF"}, Case{"&H5", 5, "&H05"},
-                          Case{"", 0, ""}, Case{"&H", std::nullopt, "&H"}, Case{"H52", std::nullopt, "H52"},
-                          Case{"&H 5", std::nullopt, "&H 5"}}) {
+    for (const Case& c :
+         {Case{"&H52", 0x52, "&H52"}, Case{"&hff", 255, "&HFF"}, Case{"&H5", 5, "&H05"}, Case{"", 0, ""},
+          Case{"&H", std::nullopt, "&H"}, Case{"H52", std::nullopt, "H52"}, Case{"&H 5", std::nullopt, "&H 5"}}) {
         EXPECT_EQ(protocol::trendEntryValue(QString::fromLatin1(c.entry)), c.value) << c.entry;
         EXPECT_EQ(TrendPlot::normalizedEntry(c.entry), c.stored) << c.entry;
     }
@@ -152,7 +153,8 @@ TEST_F(TrendTest, SaveWritesTheLabelsAndAllEntries) {
 
 TEST_F(TrendTest, LastPointFromTheInstrumentWritesTheFile) {
     f.panTrd.setVisible(true);
-    for (int i = 0; i < 119; ++i) ctx.replies->dspSinf(QStringLiteral("drt:%1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(0x50 + i % 8, 2, 16));
+    for (int i = 0; i < 119; ++i)
+        ctx.replies->dspSinf(QStringLiteral("drt:%1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(0x50 + i % 8, 2, 16));
     EXPECT_FALSE(QFile::exists(path()));
     ctx.replies->dspSinf(QStringLiteral("drt:119 5a"));
     EXPECT_EQ(f.picTrd.lines().size(), 119u);
@@ -198,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest,
 TEST_F(TrendTest, FailedWriteKeepsTheExistingFile) {
     write(path(), "old file\r\n");
     fillAll();
-    struct rlimit old{};
+    struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -278,15 +280,14 @@ TEST_P(MalformedTest, MalformedFileIsRefusedAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MalformedTest,
-    ::testing::Values(
-        MalformedCase{"Missing", {}}, MalformedCase{"Empty", [] { return QByteArray(); }},
-        MalformedCase{"OneValueShort", [] { return trendText(119); }},
-        MalformedCase{"NotHex", [] { return trendText(120, "&HXY"); }},
-        MalformedCase{"Decimal", [] { return trendText(120, "82"); }},
-        MalformedCase{"WaveformFile", [] { return trendText(286, "128"); }},
-        MalformedCase{"ExtraContent", [] { return trendText(120) + "&H40\r\n"; }},
-        MalformedCase{"Binary", [] { return trendText(120).replace('V', '\0'); }},
-        MalformedCase{"Huge", [] { return QByteArray(TrendPlot::MaxFileBytes + 10, '\n'); }}),
+    ::testing::Values(MalformedCase{"Missing", {}}, MalformedCase{"Empty", [] { return QByteArray(); }},
+                      MalformedCase{"OneValueShort", [] { return trendText(119); }},
+                      MalformedCase{"NotHex", [] { return trendText(120, "&HXY"); }},
+                      MalformedCase{"Decimal", [] { return trendText(120, "82"); }},
+                      MalformedCase{"WaveformFile", [] { return trendText(286, "128"); }},
+                      MalformedCase{"ExtraContent", [] { return trendText(120) + "&H40\r\n"; }},
+                      MalformedCase{"Binary", [] { return trendText(120).replace('V', '\0'); }},
+                      MalformedCase{"Huge", [] { return QByteArray(TrendPlot::MaxFileBytes + 10, '\n'); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,11 +41,10 @@ TEST_P(MeasureSimulator, RecoversTheKnownSignal) {
     EXPECT_NEAR(*m->period, 1.0 / t.frequency, 0.02 / t.frequency);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, MeasureSimulator,
-    ::testing::Values(
-        // Sine at 1 V/div and 1 ms/div (five periods on screen), and at 2 V/div, 0.5 ms/div.
-        Truth{0, 4, 9, 2 * sim::kSineAmplitude, sim::kSineDc, sim::kSineHz},
-        Truth{0, 5, 8, 2 * sim::kSineAmplitude, sim::kSineDc, sim::kSineHz},
-        // Square at 2 V/div and 2 ms/div; its mean is half the high level.
-        Truth{1, 5, 10, sim::kSquareHigh, sim::kSquareHigh / 2, sim::kSquareHz}));
+INSTANTIATE_TEST_SUITE_P(Inputs, MeasureSimulator,
+                         ::testing::Values(
+                             // Sine at 1 V/div and 1 ms/div (five periods on screen), and at 2 V/div, 0.5 ms/div.
+                             Truth{0, 4, 9, 2 * sim::kSineAmplitude, sim::kSineDc, sim::kSineHz},
+                             Truth{0, 5, 8, 2 * sim::kSineAmplitude, sim::kSineDc, sim::kSineHz},
+                             // Square at 2 V/div and 2 ms/div; its mean is half the high level.
+                             Truth{1, 5, 10, sim::kSquareHigh, sim::kSquareHigh / 2, sim::kSquareHz}));

@@ -13,8 +13,7 @@ namespace {
 
 // A record with the given header codes; channel samples from `a` and `b`.
 std::array<std::uint8_t, RecordSize> record(const char* dfn, int vda, int vdb, int hdv, int vpa, int vpb,
-                                            const std::function<int(int)>& a,
-                                            const std::function<int(int)>& b) {
+                                            const std::function<int(int)>& a, const std::function<int(int)>& b) {
     std::array<std::uint8_t, RecordSize> r{};
     r[0] = 2;
     std::memcpy(&r[1], "drs", 3);
@@ -63,7 +62,9 @@ TEST_P(MeasureSignal, MatchesTheKnownWaveform) {
     const auto& c = GetParam();
     const double perDiv = *voltsPerDivision(c.vdaCode);
     const double amp = c.amplitude / perDiv * SamplesPerDivision;
-    auto a = [&](int k) { return c.periodPoints > 0 ? sine(k, amp, c.periodPoints) : sine(0, 0, 1) - static_cast<int>(amp); };
+    auto a = [&](int k) {
+        return c.periodPoints > 0 ? sine(k, amp, c.periodPoints) : sine(0, 0, 1) - static_cast<int>(amp);
+    };
     auto r = record("00", 0x40 | c.vdaCode, 0x44, c.hdvCode, 61, 61, a, [](int) { return 57; });
     auto m = measureChannel(r.data(), 0);
     ASSERT_TRUE(m);
@@ -71,19 +72,20 @@ TEST_P(MeasureSignal, MatchesTheKnownWaveform) {
     EXPECT_NEAR(m->peakToPeak, c.expectPp, 1.01 * lsb) << c.name;
     EXPECT_NEAR(m->rms, c.expectRms, 1.01 * lsb) << c.name;
     ASSERT_EQ(m->frequency.has_value(), c.expectFrequency.has_value()) << c.name;
-    if (c.expectFrequency) { EXPECT_NEAR(*m->frequency, *c.expectFrequency, *c.expectFrequency * 0.01) << c.name; }
+    if (c.expectFrequency) {
+        EXPECT_NEAR(*m->frequency, *c.expectFrequency, *c.expectFrequency * 0.01) << c.name;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, MeasureSignal,
-    ::testing::Values(
-        // 1 V sine at 0.5 V/div, 1 ms/div, 25 points per period: 1 kHz.
-        SignalCase{"sine_1kHz", 3, 9, 1.0, 25, 2.0, 1.0 / std::sqrt(2.0), 1000.0},
-        // 0.2 V sine at 0.1 V/div, 10 us/div, 50 points per period: 50 kHz.
-        SignalCase{"sine_50kHz", 1, 3, 0.2, 50, 0.4, 0.2 / std::sqrt(2.0), 50000.0},
-        // A DC level of 1 V (two divisions above zero): no swing, no period.
-        SignalCase{"dc", 4, 9, 1.0, 0, 0.0, 1.0, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, MeasureSignal,
+                         ::testing::Values(
+                             // 1 V sine at 0.5 V/div, 1 ms/div, 25 points per period: 1 kHz.
+                             SignalCase{"sine_1kHz", 3, 9, 1.0, 25, 2.0, 1.0 / std::sqrt(2.0), 1000.0},
+                             // 0.2 V sine at 0.1 V/div, 10 us/div, 50 points per period: 50 kHz.
+                             SignalCase{"sine_50kHz", 1, 3, 0.2, 50, 0.4, 0.2 / std::sqrt(2.0), 50000.0},
+                             // A DC level of 1 V (two divisions above zero): no swing, no period.
+                             SignalCase{"dc", 4, 9, 1.0, 0, 0.0, 1.0, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Measure, ChannelAGapsAreLeftOutButChannelBKeepsEveryPoint) {
     auto a = [](int k) { return k % 10 == 0 ? 240 : 57; };
@@ -96,7 +98,8 @@ TEST(Measure, ChannelAGapsAreLeftOutButChannelBKeepsEveryPoint) {
 }
 
 TEST(Measure, ResistanceModeUsesOhmsOnAAndHidesB) {
-    auto r = record("02", 0x43, 0x44, 9, 61, 61, [](int) { return 17; }, [](int) { return 57; });
+    auto r = record(
+        "02", 0x43, 0x44, 9, 61, 61, [](int) { return 17; }, [](int) { return 57; });
     auto ma = measureChannel(r.data(), 0);
     ASSERT_TRUE(ma);
     EXPECT_EQ(ma->unit, "Ω");
@@ -105,7 +108,8 @@ TEST(Measure, ResistanceModeUsesOhmsOnAAndHidesB) {
 }
 
 TEST(Measure, HeaderThatDoesNotConvertGivesNothing) {
-    auto r = record("00", 0x44, 0x44, 9, 61, 61, [](int) { return 57; }, [](int) { return 57; });
+    auto r = record(
+        "00", 0x44, 0x44, 9, 61, 61, [](int) { return 57; }, [](int) { return 57; });
     r[9] = 'Z';
     EXPECT_FALSE(measureChannel(r.data(), 0));
     r[9] = '4';
@@ -115,7 +119,11 @@ TEST(Measure, HeaderThatDoesNotConvertGivesNothing) {
 }
 
 TEST(Measure, FormatsWithPrefixes) {
-    struct { double v; const char* unit; const char* text; } cases[] = {
+    struct {
+        double v;
+        const char* unit;
+        const char* text;
+    } cases[] = {
         {0.0123, "V", "12.3mV"}, {1250, "Hz", "1.25kHz"}, {400e-6, "S", "400uS"},
         {-2.5, "V", "-2.50V"},   {0, "V", "0V"},          {2e6, "Ω", "2.00MΩ"},
     };

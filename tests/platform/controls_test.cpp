@@ -14,7 +14,10 @@ using namespace rovozo;
 TEST(Controls, ProgrammaticChangesRaiseEventsSynchronouslyOnlyOnChange) {
     CheckBox box;
     int clicks = 0;
-    box.onClick = [&] { ++clicks; EXPECT_EQ(box.value(), 1); };
+    box.onClick = [&] {
+        ++clicks;
+        EXPECT_EQ(box.value(), 1);
+    };
     box.setValue(1);
     EXPECT_EQ(clicks, 1);
     box.onClick = [&] { ++clicks; };
@@ -146,24 +149,23 @@ TEST_P(UserActionTest, ActsOnlyOnAnEnabledVisibleControl) {
 INSTANTIATE_TEST_SUITE_P(
     Controls, UserActionTest,
     ::testing::Combine(
-        ::testing::Values(
-            UserActionCase{"CheckBoxClick", [](MainForm& f) -> Control& { return f.chkVac[0]; },
-                           [](MainForm& f) { f.chkVac[0].userClick(); },
-                           [](MainForm& f) { return f.chkVac[0].value() == 1; }},
-            UserActionCase{"OptionClick", [](MainForm& f) -> Control& { return f.optTS[1]; },
-                           [](MainForm& f) { f.optTS[1].userClick(); },
-                           [](MainForm& f) { return f.optTS[1].value(); }},
-            UserActionCase{"TextSet", [](MainForm& f) -> Control& { return f.txtSTime; },
-                           [](MainForm& f) { f.txtSTime.userSetText("0.25"); },
-                           [](MainForm& f) { return f.txtSTime.text() == "0.25"; }},
-            UserActionCase{"ComboSelect", [](MainForm& f) -> Control& { return f.cmbDmod; },
-                           [](MainForm& f) { f.cmbDmod.userSelect(1); },
-                           [](MainForm& f) { return f.cmbDmod.listIndex() == 1; }},
-            UserActionCase{"SliderSet", [](MainForm& f) -> Control& { return f.trgLvl; },
-                           [](MainForm& f) { f.trgLvl.userSetValue(150); },
-                           [](MainForm& f) { return f.trgLvl.value() == 150; }},
-            UserActionCase{"TabSelect", [](MainForm& f) -> Control& { return f.SSTab1; },
-                           [](MainForm& f) { f.SSTab1.userSelect(1); },
-                           [](MainForm& f) { return f.SSTab1.tab() == 1; }}),
+        ::testing::Values(UserActionCase{"CheckBoxClick", [](MainForm& f) -> Control& { return f.chkVac[0]; },
+                                         [](MainForm& f) { f.chkVac[0].userClick(); },
+                                         [](MainForm& f) { return f.chkVac[0].value() == 1; }},
+                          UserActionCase{"OptionClick", [](MainForm& f) -> Control& { return f.optTS[1]; },
+                                         [](MainForm& f) { f.optTS[1].userClick(); },
+                                         [](MainForm& f) { return f.optTS[1].value(); }},
+                          UserActionCase{"TextSet", [](MainForm& f) -> Control& { return f.txtSTime; },
+                                         [](MainForm& f) { f.txtSTime.userSetText("0.25"); },
+                                         [](MainForm& f) { return f.txtSTime.text() == "0.25"; }},
+                          UserActionCase{"ComboSelect", [](MainForm& f) -> Control& { return f.cmbDmod; },
+                                         [](MainForm& f) { f.cmbDmod.userSelect(1); },
+                                         [](MainForm& f) { return f.cmbDmod.listIndex() == 1; }},
+                          UserActionCase{"SliderSet", [](MainForm& f) -> Control& { return f.trgLvl; },
+                                         [](MainForm& f) { f.trgLvl.userSetValue(150); },
+                                         [](MainForm& f) { return f.trgLvl.value() == 150; }},
+                          UserActionCase{"TabSelect", [](MainForm& f) -> Control& { return f.SSTab1; },
+                                         [](MainForm& f) { f.SSTab1.userSelect(1); },
+                                         [](MainForm& f) { return f.SSTab1.tab() == 1; }}),
         ::testing::Values("enabled", "disabled", "hidden")),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param); });

@@ -95,8 +95,7 @@ TEST(ProgramFolder, InstalledLocations) {
         {tmp.path(), false},
         {"", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isInstalledLocation(c.folder), c.installed) << c.folder.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(isInstalledLocation(c.folder), c.installed) << c.folder.toStdString();
 }
 
 TEST(ProgramFolder, ExecutableFolderOnlyForAWritableProgramThatIsNotInstalled) {

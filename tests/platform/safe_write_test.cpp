@@ -81,7 +81,7 @@ TEST_P(WholeFileWrite, ReplacesOnlyAnOrdinaryFileAndOnlyWhenComplete) {
         break;
     case Before::Pipe:
     case Before::LinkToPipe: {
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still a pipe";
         break;

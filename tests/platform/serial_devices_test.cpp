@@ -36,9 +36,7 @@ struct FakeDev {
             ASSERT_TRUE(QFile::link(ptys.at(target.toUInt()).path(), path));
         }
     }
-    SerialDeviceDirs dirs() const {
-        return {dir.path() + "/serial/by-id", dir.path() + "/serial/by-path", dir.path()};
-    }
+    SerialDeviceDirs dirs() const { return {dir.path() + "/serial/by-id", dir.path() + "/serial/by-path", dir.path()}; }
     QString at(const QString& name) const { return dir.path() + "/" + name; }
 
     QTemporaryDir dir;
@@ -70,12 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         // udev's names sort the adapters, whatever their kernel numbers say.
         ScanCase{"ByIdNamesInOrder",
                  2,
-                 {{"ttyUSB0", "1"}, {"ttyUSB1", "0"}, {"serial/by-id/usb-FTDI_B-if00-port0", "=ttyUSB0"},
+                 {{"ttyUSB0", "1"},
+                  {"ttyUSB1", "0"},
+                  {"serial/by-id/usb-FTDI_B-if00-port0", "=ttyUSB0"},
                   {"serial/by-id/usb-FTDI_A-if00-port0", "=ttyUSB1"}},
                  {"serial/by-id/usb-FTDI_A-if00-port0", "serial/by-id/usb-FTDI_B-if00-port0"}},
         ScanCase{"ByPathOnlyForAdaptersWithoutAnId",
                  2,
-                 {{"ttyUSB0", "0"}, {"ttyACM0", "1"}, {"serial/by-id/usb-A", "=ttyUSB0"},
+                 {{"ttyUSB0", "0"},
+                  {"ttyACM0", "1"},
+                  {"serial/by-id/usb-A", "=ttyUSB0"},
                   {"serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", "=ttyUSB0"},
                   {"serial/by-path/pci-0000:00:14.0-usb-0:2:1.0", "=ttyACM0"}},
                  {"serial/by-id/usb-A", "serial/by-path/pci-0000:00:14.0-usb-0:2:1.0"}},

@@ -61,7 +61,20 @@ Bytes frame(const Bytes& content) { return "\x02" + content + "\x03"; }
 // A waveform answer as the instrument sends it: header, 125 samples per channel (a
 // 0x02 among channel A's, at offset 32), meter text.
 Bytes waveformFrame() {
-    Bytes r = "\x02" "drs" "\x00\x00\x00" "00" "52" "13" "09" "3D" "51" "21" "7A" "\x00\x00" "40" "\x00\x00"s;
+    Bytes r = "\x02"
+              "drs"
+              "\x00\x00\x00"
+              "00"
+              "52"
+              "13"
+              "09"
+              "3D"
+              "51"
+              "21"
+              "7A"
+              "\x00\x00"
+              "40"
+              "\x00\x00"s;
     r.resize(29, '\0');
     for (int k = 0; k < 125; ++k) r += char(k == 3 ? 0x02 : k + 4);
     for (int k = 0; k < 125; ++k) r += char(255 - k);
@@ -89,14 +102,22 @@ std::vector<Case> cases() {
         {"SerialAck", Start::AtEveryStx, "\x02\x06\x03", {"\x02\x06\x03"}},
         {"UsbEnq", Start::AtFirstStx, "\x02\x05\x03", {"\x02\x05\x03"}},
         {"SerialTokens", Start::AtEveryStx, frame("vda:52,vdb:13,hdv:09"), {frame("vda:52,vdb:13,hdv:09")}},
-        {"SerialNoiseBeforeAndAfter", Start::AtEveryStx, "zz\x03\xff" + frame("sts:50") + "\x00q\x03"s,
+        {"SerialNoiseBeforeAndAfter",
+         Start::AtEveryStx,
+         "zz\x03\xff" + frame("sts:50") + "\x00q\x03"s,
          {frame("sts:50")}},
         {"UsbNoiseBefore", Start::AtFirstStx, "\x00\x06\x03zz"s + frame("sts:50"), {frame("sts:50")}},
-        {"SerialBadBytesBetweenFrames", Start::AtEveryStx, frame("vda:52") + "\x7f\x80\x03" + frame("vdb:13"),
+        {"SerialBadBytesBetweenFrames",
+         Start::AtEveryStx,
+         frame("vda:52") + "\x7f\x80\x03" + frame("vdb:13"),
          {frame("vda:52"), frame("vdb:13")}},
-        {"UsbBadBytesBetweenFrames", Start::AtFirstStx, frame("vda:52") + "\x7f\x80\x03" + frame("vdb:13"),
+        {"UsbBadBytesBetweenFrames",
+         Start::AtFirstStx,
+         frame("vda:52") + "\x7f\x80\x03" + frame("vdb:13"),
          {frame("vda:52"), frame("vdb:13")}},
-        {"SerialTwoFramesBackToBack", Start::AtEveryStx, frame("drm: 1.234VDC ") + "\x02\x06\x03",
+        {"SerialTwoFramesBackToBack",
+         Start::AtEveryStx,
+         frame("drm: 1.234VDC ") + "\x02\x06\x03",
          {frame("drm: 1.234VDC "), "\x02\x06\x03"}},
         // An answer cut off by a new STX: serial starts over, USB keeps the 0x02 as data.
         {"SerialRestartsAtStx", Start::AtEveryStx, "\x02vd\x02vda:52\x03", {frame("vda:52")}},
@@ -107,11 +128,21 @@ std::vector<Case> cases() {
         {"UsbFrameFillingTheBuffer", Start::AtFirstStx, fullest, {fullest}},
         // Discarded at the byte that does not fit; the rest of it is dropped up to the
         // next STX, which starts a good frame.
-        {"SerialOverlongThenGood", Start::AtEveryStx, overlong + "89\x03" + frame("sts:50"),
+        {"SerialOverlongThenGood",
+         Start::AtEveryStx,
+         overlong + "89\x03" + frame("sts:50"),
          {Overflowed, frame("sts:50")}},
-        {"UsbOverlong", Start::AtFirstStx, overlong + "\x02" "9\x03", {Overflowed}},
+        {"UsbOverlong",
+         Start::AtFirstStx,
+         overlong + "\x02"
+                    "9\x03",
+         {Overflowed}},
         {"UsbOverlongThenGood", Start::AtFirstStx, overlong + "8" + frame("sts:50"), {Overflowed, frame("sts:50")}},
-        {"NothingButNoise", Start::AtEveryStx, "\x03\x06\x05" "abc", {}},
+        {"NothingButNoise",
+         Start::AtEveryStx,
+         "\x03\x06\x05"
+         "abc",
+         {}},
     };
     return c;
 }
@@ -160,8 +191,8 @@ TEST(FrameAssembler, ReadStopsAtTheEndingByte) {
     const Bytes two = "zz" + frame("vda:52") + frame("vdb:13");
     const auto fed = rx.assembler.feed({reinterpret_cast<const std::uint8_t*>(two.data()), two.size()});
     EXPECT_EQ(fed.outcome, Outcome::Complete);
-    EXPECT_EQ(fed.used, 10u);   // the noise and the first frame
-    EXPECT_EQ(fed.stored, 8);   // the first frame
+    EXPECT_EQ(fed.used, 10u);  // the noise and the first frame
+    EXPECT_EQ(fed.stored, 8);  // the first frame
     EXPECT_EQ(rx.frame(), frame("vda:52"));
 
     Receiver more(Start::AtFirstStx);

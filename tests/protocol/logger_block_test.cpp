@@ -47,11 +47,17 @@ std::vector<Case> cases() {
     return {
         {"Empty", block(""), {}, true, 0},
         {"OneRecord", block(Dcv), {{"00001", "12:00:01", "  1.234\x95", false}}, true, 1},
-        {"Two", block(Dcv + Freq),
-         {{"00001", "12:00:01", "  1.234\x95", false}, {"00002", "12:00:02", "1.000kHz", false}}, true, 2},
+        {"Two",
+         block(Dcv + Freq),
+         {{"00001", "12:00:01", "  1.234\x95", false}, {"00002", "12:00:02", "1.000kHz", false}},
+         true,
+         2},
         // Whatever follows the end record is not data.
-        {"EndInTheMiddle", block(Dcv + End + Freq),
-         {{"00001", "12:00:01", "  1.234\x95", false}, {"00003", "--EOD---", "  0.000\x95", true}}, true, 3},
+        {"EndInTheMiddle",
+         block(Dcv + End + Freq),
+         {{"00001", "12:00:01", "  1.234\x95", false}, {"00003", "--EOD---", "  0.000\x95", true}},
+         true,
+         3},
         {"EndFirst", block(End), {{"00003", "--EOD---", "  0.000\x95", true}}, true, 1},
         // Bytes lost on the way: the short remainder is no record, but it counts as one held.
         {"ShortRemainder", block(Dcv + Freq.substr(0, 10)), {{"00001", "12:00:01", "  1.234\x95", false}}, false, 2},
@@ -104,10 +110,10 @@ TEST(LoggerRecord, RemarkFromTheUnitBytes) {
         const char* remark;
     };
     const Row rows[] = {
-        {'%', ' ', "Dty"},         {'S', ' ', "P/W"},         {'k', ' ', "OHM or BZ"},  {0x9C, ' ', "RPM"},
-        {'A', ' ', "Check!!"},     {'0', ' ', "Check!!"},     {'m', 'S', "P/W"},        {'m', 'V', "DCV or ACV"},
-        {'H', 'z', "FRQ (Hz)"},    {'k', 0x8C, "OHM or BZ"},  {' ', 0x95, "DCV"},       {'m', 0x96, "ACV"},
-        {' ', 'A', "Check!!"},     {' ', 'v', "Check!!"},     {'%', 0x00, "Check!!"},
+        {'%', ' ', "Dty"},      {'S', ' ', "P/W"},        {'k', ' ', "OHM or BZ"}, {0x9C, ' ', "RPM"},
+        {'A', ' ', "Check!!"},  {'0', ' ', "Check!!"},    {'m', 'S', "P/W"},       {'m', 'V', "DCV or ACV"},
+        {'H', 'z', "FRQ (Hz)"}, {'k', 0x8C, "OHM or BZ"}, {' ', 0x95, "DCV"},      {'m', 0x96, "ACV"},
+        {' ', 'A', "Check!!"},  {' ', 'v', "Check!!"},    {'%', 0x00, "Check!!"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(LoggerRecord::remarkFor(row.at22, row.at23), row.remark) << int(row.at22) << ' ' << int(row.at23);

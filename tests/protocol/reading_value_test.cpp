@@ -13,9 +13,9 @@ using namespace rovozo;
 namespace {
 
 struct Case {
-    const char* bytes;      // the instrument's text, code-page bytes
-    double number;          // NAN: no number
-    const char* unit;       // UTF-8, "" for none
+    const char* bytes;  // the instrument's text, code-page bytes
+    double number;      // NAN: no number
+    const char* unit;   // UTF-8, "" for none
     bool overload;
 };
 
@@ -46,9 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{" 1.234 \x95", 1.234, "V", false}, Case{" 123.4m\x95", 0.1234, "V", false},
         Case{"-0.012 \x96", -0.012, "V", false}, Case{" 10.00k\x8C", 10000, "Ω", false},
         Case{"  1.20M\x8C", 1.2e6, "Ω", false}, Case{"1.234kHz", 1234, "Hz", false},
-        Case{"  3000\x9C ", 3000, "rpm", false}, Case{" 1.000mS", 0.001, "s", false},
-        Case{"  50.0% ", 50, "%", false}, Case{"  45.0\xB0 ", 45, "°", false},
-        Case{" 10.00k ", 10000, "Ω", false}, Case{"  1.23A ", 1.23, "A", false},
+        Case{"  3000\x9C ", 3000, "rpm", false}, Case{" 1.000mS", 0.001, "s", false}, Case{"  50.0% ", 50, "%", false},
+        Case{"  45.0\xB0 ", 45, "°", false}, Case{" 10.00k ", 10000, "Ω", false}, Case{"  1.23A ", 1.23, "A", false},
         Case{"    OL \x95", NAN, "V", true}, Case{"   OLkHz", NAN, "Hz", true},
         // The meter's reading field followed by its range field.
         Case{" 1.234VDC ", 1.234, "V", false}, Case{" 123.4mVAC", 0.1234, "V", false},
@@ -58,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"+100mV", 0.1, "V", false}, Case{"0", 0, "", false}, Case{"1e+06Ohm", 1e6, "Ω", false},
         // Nothing that is not a reading passes for one.
         Case{"DC ,", NAN, "", false}, Case{"1.2.3 \x95", NAN, "V", false}, Case{" 1.234dBm", NAN, "", false},
-        Case{"VDC ", NAN, "V", false}, Case{"", NAN, "", false},
-        Case{"--EOD---", NAN, "", false}));
+        Case{"VDC ", NAN, "V", false}, Case{"", NAN, "", false}, Case{"--EOD---", NAN, "", false}));
 
 TEST(ReadingNumberText, IsShortAndExact) {
     EXPECT_EQ(reading::numberText(0.1234), "0.1234");

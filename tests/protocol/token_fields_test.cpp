@@ -32,13 +32,12 @@ INSTANTIATE_TEST_SUITE_P(
     Tokens, CodeByte,
     ::testing::Values(CodeCase{"UpperCase", "vda:4F", 79}, CodeCase{"LowerCase", "vda:ab", 171},
                       CodeCase{"MixedCase", "vda:aB", 171}, CodeCase{"Max", "vda:FF", 255},
-                      CodeCase{"Zero", "vda:00", 0},
-                      CodeCase{"OnlyFiveAndSixCount", "vda:1234", 0x12},
+                      CodeCase{"Zero", "vda:00", 0}, CodeCase{"OnlyFiveAndSixCount", "vda:1234", 0x12},
                       CodeCase{"SingleDigitAtEnd", "vda:7", 7},
                       CodeCase{"SingleDigitBeforeEtx", "vda:7" + Etx, std::nullopt},
-                      CodeCase{"EtxOnly", "vda:" + Etx, std::nullopt},
-                      CodeCase{"Empty", "vda:", std::nullopt}, CodeCase{"KeyOnly", "vda", std::nullopt},
-                      CodeCase{"NotHex", "vda:G1", std::nullopt}, CodeCase{"LeadingBlank", "vda: 1", std::nullopt},
+                      CodeCase{"EtxOnly", "vda:" + Etx, std::nullopt}, CodeCase{"Empty", "vda:", std::nullopt},
+                      CodeCase{"KeyOnly", "vda", std::nullopt}, CodeCase{"NotHex", "vda:G1", std::nullopt},
+                      CodeCase{"LeadingBlank", "vda: 1", std::nullopt},
                       CodeCase{"TrailingBlank", "vda:1 ", std::nullopt}, CodeCase{"Sign", "vda:-1", std::nullopt},
                       CodeCase{"HexPrefix", "vda:&H", std::nullopt},
                       CodeCase{"FullWidthDigit", QStringLiteral("vda:\uFF11\uFF12"), std::nullopt}),
@@ -61,7 +60,7 @@ struct NumberCase {
 
 TEST(TokenNumber, LeadingDecimalDigitsWithBlanksIgnored) {
     const NumberCase cases[] = {{"5", 5},   {"119", 119}, {" 7 ", 7}, {"1 2", 12}, {"12a", 12},
-                                {"x12", 0}, {"", 0},      {"-1", 0},  {Etx, 0},   {"3" + Etx, 3}};
+                                {"x12", 0}, {"", 0},      {"-1", 0},  {Etx, 0},    {"3" + Etx, 3}};
     for (const auto& c : cases) EXPECT_EQ(number(c.text), c.value) << c.text.toStdString();
 }
 

@@ -18,21 +18,21 @@ using Bytes = std::array<std::uint8_t, WaveformRecord::Size>;
 // A "drs" record: the header as the instrument sends it, channel A sample k = k + 1,
 // channel B sample k = 250 - k, the meter text " 12.34" + the DCV unit byte + "VDC".
 Bytes liveRecord() {
-    const std::string header =
-        "\x02" "drs"   // 0 STX, 1..3 tag
-        "\x11\x22\x33" // 4..6 carried
-        "01"           // 7 dfn
-        "52"           // 9 vda
-        "1d"           // 11 vdb
-        "09"           // 13 hdv
-        "3D"           // 15 vpa
-        "5G"           // 17 vpb: not hexadecimal
-        "21"           // 19 trg
-        "7A"           // 21 tlv
-        "\x44\x55"     // 23..24 carried
-        "8 "           // 25 hpo: a blank
-        "\x06"         // 27 flag: bit value 2 set
-        "\x77"s;       // 28 carried
+    const std::string header = "\x02"
+                               "drs"           // 0 STX, 1..3 tag
+                               "\x11\x22\x33"  // 4..6 carried
+                               "01"            // 7 dfn
+                               "52"            // 9 vda
+                               "1d"            // 11 vdb
+                               "09"            // 13 hdv
+                               "3D"            // 15 vpa
+                               "5G"            // 17 vpb: not hexadecimal
+                               "21"            // 19 trg
+                               "7A"            // 21 tlv
+                               "\x44\x55"      // 23..24 carried
+                               "8 "            // 25 hpo: a blank
+                               "\x06"          // 27 flag: bit value 2 set
+                               "\x77"s;        // 28 carried
     Bytes r{};
     std::memcpy(r.data(), header.data(), header.size());
     for (int k = 0; k < 125; ++k) {
@@ -54,10 +54,10 @@ TEST(WaveformRecord, HeaderCodesByKey) {
         int leading;               // up to the first that is not
     };
     const Row rows[] = {
-        {Code::Dfn, "dfn", "01", 0x01, 0x01},          {Code::Vda, "vda", "52", 0x52, 0x52},
-        {Code::Vdb, "vdb", "1d", 0x1D, 0x1D},          {Code::Hdv, "hdv", "09", 0x09, 0x09},
-        {Code::Vpa, "vpa", "3D", 0x3D, 0x3D},          {Code::Vpb, "vpb", "5G", std::nullopt, 5},
-        {Code::Trg, "trg", "21", 0x21, 0x21},          {Code::Tlv, "tlv", "7A", 0x7A, 0x7A},
+        {Code::Dfn, "dfn", "01", 0x01, 0x01},      {Code::Vda, "vda", "52", 0x52, 0x52},
+        {Code::Vdb, "vdb", "1d", 0x1D, 0x1D},      {Code::Hdv, "hdv", "09", 0x09, 0x09},
+        {Code::Vpa, "vpa", "3D", 0x3D, 0x3D},      {Code::Vpb, "vpb", "5G", std::nullopt, 5},
+        {Code::Trg, "trg", "21", 0x21, 0x21},      {Code::Tlv, "tlv", "7A", 0x7A, 0x7A},
         {Code::Hpo, "hpo", "8 ", std::nullopt, 8},
     };
     ASSERT_EQ(std::size(rows), WaveformRecord::Codes.size());
@@ -97,10 +97,10 @@ TEST(WaveformRecord, FlagAndTheBytesAfterIt) {
     EXPECT_TRUE(record.referenceOnB());
     EXPECT_EQ(record.afterFlag(0), 0x06);
     EXPECT_EQ(record.afterFlag(1), 0x77);
-    EXPECT_EQ(record.afterFlag(2), 1);     // channel A point 0
-    EXPECT_EQ(record.afterFlag(122), 121); // channel A point 120
-    EXPECT_EQ(record.afterFlag(127), 250); // channel B point 0
-    EXPECT_EQ(record.afterFlag(255), 0x2E); // the meter text's fourth character, "."
+    EXPECT_EQ(record.afterFlag(2), 1);       // channel A point 0
+    EXPECT_EQ(record.afterFlag(122), 121);   // channel A point 120
+    EXPECT_EQ(record.afterFlag(127), 250);   // channel B point 0
+    EXPECT_EQ(record.afterFlag(255), 0x2E);  // the meter text's fourth character, "."
     for (const std::uint8_t flag : {0x00, 0x01, 0x04, 0xFD}) {
         bytes[27] = flag;
         EXPECT_FALSE(record.referenceOnB()) << int(flag);

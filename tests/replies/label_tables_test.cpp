@@ -63,9 +63,9 @@ TEST_F(ReplyTest, InitListTwiceKeepsTheListsSingle) {
 }
 
 TEST(LabelTablesModel, DwellOnlyForTheOneModel) {
-    const std::pair<QString, int> cases[] = {{"R7830", 9},  {"R7830 ", 9}, {"  R7830  ", 9}, {"R7710", 8},
-                                             {"R7830X", 8}, {"r7830", 8},  {"", 8},           {"R7830\x03", 8},
-                                             {"\tR7830", 8}};
+    const std::pair<QString, int> cases[] = {{"R7830", 9}, {"R7830 ", 9},    {"  R7830  ", 9},
+                                             {"R7710", 8}, {"R7830X", 8},    {"r7830", 8},
+                                             {"", 8},      {"R7830\x03", 8}, {"\tR7830", 8}};
     for (const auto& [model, count] : cases) {
         FakeServices fakes;
         WindowProgram ctx(fakes.services());
@@ -73,7 +73,9 @@ TEST(LabelTablesModel, DwellOnlyForTheOneModel) {
         ctx.link.ModelId = model;
         ctx.labels->initList();
         EXPECT_EQ(ctx.form.cmbFun.listCount(), count) << model.toStdString();
-        if (count == 9) { EXPECT_EQ(ctx.form.cmbFun.item(8), "Dwell"); }
+        if (count == 9) {
+            EXPECT_EQ(ctx.form.cmbFun.item(8), "Dwell");
+        }
     }
 }
 

@@ -33,13 +33,12 @@ TEST_P(MeterReading, GoesWhereTheSelectedTabShowsIt) {
     EXPECT_EQ(f.dmmMrge.caption(), c.range);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabs, MeterReading,
-    ::testing::Values(DrmCase{"ScopeTab", 0, "drm: 1.234 mVDCxyz", " 1.234 mV", "old", "old"},
-                      DrmCase{"MeterTab", 1, "drm: 1.234 mVDCxyz", "old", " 1.234", " mVD"},
-                      DrmCase{"MeterTabShort", 1, "drm:12" + Etx, "old", "12" + Etx, ""},
-                      DrmCase{"ThirdTab", 2, "drm: 1.234 mVDC", "old", "old", "old"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tabs, MeterReading,
+                         ::testing::Values(DrmCase{"ScopeTab", 0, "drm: 1.234 mVDCxyz", " 1.234 mV", "old", "old"},
+                                           DrmCase{"MeterTab", 1, "drm: 1.234 mVDCxyz", "old", " 1.234", " mVD"},
+                                           DrmCase{"MeterTabShort", 1, "drm:12" + Etx, "old", "12" + Etx, ""},
+                                           DrmCase{"ThirdTab", 2, "drm: 1.234 mVDC", "old", "old", "old"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- logger parameters --------------------------------------------------------
 
@@ -129,14 +128,13 @@ TEST_P(TrendParameters, OffsetScaleAndSpan) {
     EXPECT_EQ(ctx.log.SpanIdx, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spans, TrendParameters,
-    ::testing::Values(SpanCase{"Zero", "0", "20Sec", 0}, SpanCase{"B", "B", "10Hour", 0},
-                      SpanCase{"LowerB", "b" + Etx, "10Hour", 0}, SpanCase{"C", "C", "", 0},
-                      SpanCase{"D", "D", "kept", 1}, SpanCase{"F", "F", "kept", 1},
-                      SpanCase{"Missing", "", "kept", 1}, SpanCase{"Etx", Etx, "kept", 1},
-                      SpanCase{"NotHex", "G", "kept", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spans, TrendParameters,
+                         ::testing::Values(SpanCase{"Zero", "0", "20Sec", 0}, SpanCase{"B", "B", "10Hour", 0},
+                                           SpanCase{"LowerB", "b" + Etx, "10Hour", 0}, SpanCase{"C", "C", "", 0},
+                                           SpanCase{"D", "D", "kept", 1}, SpanCase{"F", "F", "kept", 1},
+                                           SpanCase{"Missing", "", "kept", 1}, SpanCase{"Etx", Etx, "kept", 1},
+                                           SpanCase{"NotHex", "G", "kept", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- statistics ------------------------------------------------------------------
 
@@ -248,8 +246,8 @@ TEST_F(TrendPoints, LastPointIsDrawnThenTheTrendFileIsWritten) {
     point(119, "56");
     EXPECT_TRUE(QFile::exists(file));
     ASSERT_EQ(lines().size(), 1u);
-    EXPECT_EQ(lines()[0], (Line{4290, 85 * 30 - 1260, 4320, 86 * 30 - 1260, colors::Red,
-                                PictureSurface::Style::Solid}));
+    EXPECT_EQ(lines()[0],
+              (Line{4290, 85 * 30 - 1260, 4320, 86 * 30 - 1260, colors::Red, PictureSurface::Style::Solid}));
     EXPECT_EQ(f.barTrd.value(), 119);
     EXPECT_EQ(failures(), 1);
 }
@@ -315,17 +313,16 @@ TEST_P(Status, LampsByTabAndMode) {
     EXPECT_EQ(f.chkLog1.backColor(), c.log1 == "Stop" ? colors::Yellow : colors::ButtonFace);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, Status,
-    ::testing::Values(StatusCase{"ScopeAll", 0, 0, "sts:FF", 1, 1, 0, 0, false, "Start"},
-                      StatusCase{"ScopeHoldOnly", 0, 0, "sts:01", 1, 0, 0, 0, false, "Start"},
-                      StatusCase{"Record", 1, 1, "sts:FF", 0, 0, 1, 1, false, "Start"},
-                      StatusCase{"RelativePause", 1, 2, "sts:58", 0, 0, 0, 1, false, "Start"},
-                      StatusCase{"LoggerRunningReady", 1, 0, "sts:50", 0, 0, 0, 0, true, "Stop"},
-                      StatusCase{"TrendReady", 1, 4, "sts:40", 0, 0, 0, 0, true, "Start"},
-                      StatusCase{"Compare", 1, 3, "sts:FF", 0, 0, 0, 0, false, "Start"},
-                      StatusCase{"NoMode", 1, -1, "sts:FF", 0, 0, 0, 0, false, "Start"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, Status,
+                         ::testing::Values(StatusCase{"ScopeAll", 0, 0, "sts:FF", 1, 1, 0, 0, false, "Start"},
+                                           StatusCase{"ScopeHoldOnly", 0, 0, "sts:01", 1, 0, 0, 0, false, "Start"},
+                                           StatusCase{"Record", 1, 1, "sts:FF", 0, 0, 1, 1, false, "Start"},
+                                           StatusCase{"RelativePause", 1, 2, "sts:58", 0, 0, 0, 1, false, "Start"},
+                                           StatusCase{"LoggerRunningReady", 1, 0, "sts:50", 0, 0, 0, 0, true, "Stop"},
+                                           StatusCase{"TrendReady", 1, 4, "sts:40", 0, 0, 0, 0, true, "Start"},
+                                           StatusCase{"Compare", 1, 3, "sts:FF", 0, 0, 0, 0, false, "Start"},
+                                           StatusCase{"NoMode", 1, -1, "sts:FF", 0, 0, 0, 0, false, "Start"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplyTest, StsEndOfLogTwiceMarksOnce) {
     meterMode(0);
@@ -386,7 +383,9 @@ TEST_F(ReplyTest, SidAndSimFromAStartUpFrame) {
 TEST_F(ReplyTest, EveryKeyWithOddValuesOnEveryStateStaysInside) {
     const char* keys[] = {"vda", "vdb", "vpa", "vpb", "hdv", "hpo", "tlv", "trg", "dfn",
                           "drm", "dps", "drp", "drt", "drg", "sts", "sid", "sim"};
-    const QString values[] = {"", ":", ":" + Etx, ":F", ":FF", ":00", ":99", ":9Z", QString(80, QChar(0xFF)),
+    const QString values[] = {"",         ":",   ":" + Etx,
+                              ":F",       ":FF", ":00",
+                              ":99",      ":9Z", QString(80, QChar(0xFF)),
                               ": 999 ZZ", ":-1", ":" + QString(3, QChar(0))};
     for (int state = 0; state < 12; ++state) {
         f.SSTab1.setTab(state % 2);

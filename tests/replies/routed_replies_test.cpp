@@ -30,8 +30,8 @@ struct ViewCase {
     const char* name;
     QByteArray before;  // the "dfn" answer that set the view up
     QByteArray dfn;
-    bool scopeShown;    // picScope and panScon, else picDmm and panDlog
-    char panel;         // L logger, S statistics, - none (scope)
+    bool scopeShown;           // picScope and panScon, else picDmm and panDlog
+    char panel;                // L logger, S statistics, - none (scope)
     const char* firstCaption;  // lblSrdg(0) with the logger panel, lblXrdg(0) with the statistics
     bool setupEnabled;
 };
@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ButtonCase {
     const char* name;
-    QByteArray mode;     // the "dfn" answer of the mode the window shows
-    QByteArray status;   // then the status it reported
-    QByteArray dfn;      // the answer under test
+    QByteArray mode;    // the "dfn" answer of the mode the window shows
+    QByteArray status;  // then the status it reported
+    QByteArray dfn;     // the answer under test
     bool keepsLogging;
 };
 
@@ -96,13 +96,12 @@ TEST_P(DfnLoggingButton, ResetsCaptionAndColourUnlessTheLogGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, DfnLoggingButton,
-    ::testing::Values(
-        ButtonCase{"DataLoggerLoggingThenRecord", "dfn:10", "sts:10", "dfn:20", false},
-        ButtonCase{"DataLoggerLoggingThenTrendPlot", "dfn:10", "sts:10", "dfn:50", false},
-        ButtonCase{"TrendPlotLoggingThenDataLogger", "dfn:50", "sts:10", "dfn:10", false},
-        ButtonCase{"DataLoggerLoggingSameModeAgain", "dfn:10", "sts:10", "dfn:13", true},
-        ButtonCase{"TrendPlotLoggingSameModeAgain", "dfn:50", "sts:10", "dfn:52", true},
-        ButtonCase{"DataLoggerIdleSameModeAgain", "dfn:10", "sts:00", "dfn:10", false}),
+    ::testing::Values(ButtonCase{"DataLoggerLoggingThenRecord", "dfn:10", "sts:10", "dfn:20", false},
+                      ButtonCase{"DataLoggerLoggingThenTrendPlot", "dfn:10", "sts:10", "dfn:50", false},
+                      ButtonCase{"TrendPlotLoggingThenDataLogger", "dfn:50", "sts:10", "dfn:10", false},
+                      ButtonCase{"DataLoggerLoggingSameModeAgain", "dfn:10", "sts:10", "dfn:13", true},
+                      ButtonCase{"TrendPlotLoggingSameModeAgain", "dfn:50", "sts:10", "dfn:52", true},
+                      ButtonCase{"DataLoggerIdleSameModeAgain", "dfn:10", "sts:00", "dfn:10", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- "sts": the hold indicators ---------------------------------------------------------
@@ -129,13 +128,14 @@ TEST_P(HoldIndicator, ValueAndColourFollowTheHoldBit) {
     EXPECT_TRUE(port.sent.filter("DHD").isEmpty()) << "mirroring the hold sends nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, HoldIndicator,
-    ::testing::Values(HoldCase{"RecordHeld", "dfn:20", "sts:09", true}, HoldCase{"RecordFree", "dfn:20", "sts:08", false},
-                      HoldCase{"RelativeHeld", "dfn:30", "sts:01", true},
-                      HoldCase{"RelativeFree", "dfn:30", "sts:FE", false},
-                      HoldCase{"ScopeHeld", "dfn:00", "sts:01", true}, HoldCase{"ScopeFree", "dfn:00", "sts:02", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, HoldIndicator,
+                         ::testing::Values(HoldCase{"RecordHeld", "dfn:20", "sts:09", true},
+                                           HoldCase{"RecordFree", "dfn:20", "sts:08", false},
+                                           HoldCase{"RelativeHeld", "dfn:30", "sts:01", true},
+                                           HoldCase{"RelativeFree", "dfn:30", "sts:FE", false},
+                                           HoldCase{"ScopeHeld", "dfn:00", "sts:01", true},
+                                           HoldCase{"ScopeFree", "dfn:00", "sts:02", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- "drg": the automatic range and the trend plot -------------------------------------
 
@@ -164,12 +164,11 @@ TEST_P(RangeAnswer, ChangedAutoRangeRestartsTheTrendPlotAndSendsNothing) {
     EXPECT_EQ(port.sent, QStringList({"DRG??"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, RangeAnswer,
-    ::testing::Values(RangeCase{"TrendAutoOn", "dfn:50", "drg:00", "drg:08", true},
-                      RangeCase{"TrendAutoOff", "dfn:50", "drg:0B", "drg:03", true},
-                      RangeCase{"TrendUnchanged", "dfn:50", "drg:08", "drg:0C", false},
-                      RangeCase{"DataLoggerAutoOn", "dfn:10", "drg:00", "drg:08", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, RangeAnswer,
+                         ::testing::Values(RangeCase{"TrendAutoOn", "dfn:50", "drg:00", "drg:08", true},
+                                           RangeCase{"TrendAutoOff", "dfn:50", "drg:0B", "drg:03", true},
+                                           RangeCase{"TrendUnchanged", "dfn:50", "drg:08", "drg:0C", false},
+                                           RangeCase{"DataLoggerAutoOn", "dfn:10", "drg:00", "drg:08", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

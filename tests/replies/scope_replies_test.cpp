@@ -25,15 +25,15 @@ TEST_P(IgnoredToken, ChangesNothing) {
     EXPECT_EQ(f.lblHd.caption(), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, IgnoredToken,
-    ::testing::Values(IgnoredCase{"UpperCaseKey", "VDA:52"}, IgnoredCase{"MixedCaseKey", "vdA:52"},
-                      IgnoredCase{"UnknownKey", "xyz:52"}, IgnoredCase{"EtxOnly", Etx},
-                      IgnoredCase{"Empty", ""}, IgnoredCase{"ShortKey", "vd"},
-                      IgnoredCase{"KeyWithoutValue", "vda"}, IgnoredCase{"HpoKeyOnly", "hpo"},
-                      IgnoredCase{"NotHex", "vda:5G"}, IgnoredCase{"DigitBeforeEtx", "hpo:7" + Etx},
-                      IgnoredCase{"HdvBlankCode", "hdv:  "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, IgnoredToken,
+                         ::testing::Values(IgnoredCase{"UpperCaseKey", "VDA:52"}, IgnoredCase{"MixedCaseKey", "vdA:52"},
+                                           IgnoredCase{"UnknownKey", "xyz:52"}, IgnoredCase{"EtxOnly", Etx},
+                                           IgnoredCase{"Empty", ""}, IgnoredCase{"ShortKey", "vd"},
+                                           IgnoredCase{"KeyWithoutValue", "vda"}, IgnoredCase{"HpoKeyOnly", "hpo"},
+                                           IgnoredCase{"NotHex", "vda:5G"},
+                                           IgnoredCase{"DigitBeforeEtx", "hpo:7" + Etx},
+                                           IgnoredCase{"HdvBlankCode", "hdv:  "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CodeViaMarker {
     QString token;
@@ -41,10 +41,9 @@ struct CodeViaMarker {
 };
 
 TEST(ReplyCodeByte, ConvertsThroughTheHorizontalMarker) {
-    const CodeViaMarker cases[] = {
-        {"hpo:4F", (79 - 2) * 30 + 500},   {"hpo:ab", (171 - 2) * 30 + 500},
-        {"hpo:7", (7 - 2) * 30 + 500},     {"hpo:02", 500},
-        {"hpo:7" + Etx, 480 /* layout */}, {"hpo:0A" + Etx, (10 - 2) * 30 + 500}};
+    const CodeViaMarker cases[] = {{"hpo:4F", (79 - 2) * 30 + 500},   {"hpo:ab", (171 - 2) * 30 + 500},
+                                   {"hpo:7", (7 - 2) * 30 + 500},     {"hpo:02", 500},
+                                   {"hpo:7" + Etx, 480 /* layout */}, {"hpo:0A" + Etx, (10 - 2) * 30 + 500}};
     for (const auto& c : cases) {
         FakeServices fakes;
         WindowProgram ctx(fakes.services());
@@ -138,17 +137,16 @@ TEST_P(Vinf, SensitivityTablesAndOhmMode) {
     EXPECT_EQ(f.chkVac[1].value(), c.vacB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, Vinf,
-    ::testing::Values(VinfCase{"Code12", false, "vda:1C", "A:500V", "CHB/Div", 1, 0},
-                      VinfCase{"Code13Fails", false, "vda:1D", "CHA/Div", "CHB/Div", 0, 0},
-                      VinfCase{"Code15Fails", false, "vdb:1F", "CHA/Div", "CHB/Div", 0, 0},
-                      VinfCase{"OhmCode3", true, "vda:13", "A:2M", "CHB/Div", 1, 0},
-                      VinfCase{"OhmCode4Empty", true, "vda:14", "A:", "CHB/Div", 1, 0},
-                      VinfCase{"OhmCode5Fails", true, "vda:15", "CHA/Div", "CHB/Div", 0, 0},
-                      VinfCase{"OhmIgnoresChannelB", true, "vdb:52", "CHA/Div", "CHB/Div", 0, 0},
-                      VinfCase{"ChannelBUsesVdiv", false, "vdb:13", "CHA/Div", "B:0.5V", 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, Vinf,
+                         ::testing::Values(VinfCase{"Code12", false, "vda:1C", "A:500V", "CHB/Div", 1, 0},
+                                           VinfCase{"Code13Fails", false, "vda:1D", "CHA/Div", "CHB/Div", 0, 0},
+                                           VinfCase{"Code15Fails", false, "vdb:1F", "CHA/Div", "CHB/Div", 0, 0},
+                                           VinfCase{"OhmCode3", true, "vda:13", "A:2M", "CHB/Div", 1, 0},
+                                           VinfCase{"OhmCode4Empty", true, "vda:14", "A:", "CHB/Div", 1, 0},
+                                           VinfCase{"OhmCode5Fails", true, "vda:15", "CHA/Div", "CHB/Div", 0, 0},
+                                           VinfCase{"OhmIgnoresChannelB", true, "vdb:52", "CHA/Div", "CHB/Div", 0, 0},
+                                           VinfCase{"ChannelBUsesVdiv", false, "vdb:13", "CHA/Div", "B:0.5V", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplyTest, VdbInOhmModeLeavesEveryChannelBControl) {
     ctx.rep.OhmMode = true;
@@ -174,8 +172,8 @@ struct PositionCase {
 };
 
 TEST_F(ReplyTest, PositionsMoveMarkersInThirtyTwipSteps) {
-    const PositionCase vpa[] = {{"vpa:15", 330, 21}, {"vpa:65", 2730, 101}, {"vpa:29", 930, 41},
-                                {"vpa:66", 2760, 41} /* beyond the slider */};
+    const PositionCase vpa[] = {
+        {"vpa:15", 330, 21}, {"vpa:65", 2730, 101}, {"vpa:29", 930, 41}, {"vpa:66", 2760, 41} /* beyond the slider */};
     for (const auto& c : vpa) {
         f.sldPosV[0].setValue(41);
         token(c.token);
@@ -218,8 +216,8 @@ TEST_F(ReplyTest, TimeBaseTableEndsAndAutomaticLamp) {
 
 struct LevelCase {
     const char* name;
-    int source;     // optTS selected
-    int zeroTop;    // top of that channel's marker
+    int source;   // optTS selected
+    int zeroTop;  // top of that channel's marker
     QString token;
     int top;
     bool visible;
@@ -239,17 +237,17 @@ TEST_P(TriggerLevel, MarkerFollowsTheTriggerChannelWithinLimits) {
     EXPECT_EQ(f.trgLvl.value(), c.slider);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, TriggerLevel,
-    ::testing::Values(LevelCase{"MiddleOnChannelA", 0, 330, "tlv:80", 330, true, 127},
-                      LevelCase{"MiddleOnChannelB", 1, 1920, "tlv:80", 1920, true, 127},
-                      LevelCase{"LowClampedTo2900", 0, 330, "tlv:00", 2900, true, 144 /* 255 rejected */},
-                      LevelCase{"HighRaisedTo200", 0, 330, "tlv:FF", 200, true, 144},
-                      LevelCase{"SliderTop", 0, 1200, "tlv:3E", 1200 + 66 * 30 > 2900 ? 2900 : 1200 + 66 * 30,
-                                true, 193},
-                      LevelCase{"SliderBottom", 0, 1200, "tlv:9A", 1200 - 26 * 30, true, 101},
-                      LevelCase{"ExternalHidesMarker", 2, 0, "tlv:80", 200, false, 127}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, TriggerLevel,
+                         ::testing::Values(LevelCase{"MiddleOnChannelA", 0, 330, "tlv:80", 330, true, 127},
+                                           LevelCase{"MiddleOnChannelB", 1, 1920, "tlv:80", 1920, true, 127},
+                                           LevelCase{"LowClampedTo2900", 0, 330, "tlv:00", 2900, true,
+                                                     144 /* 255 rejected */},
+                                           LevelCase{"HighRaisedTo200", 0, 330, "tlv:FF", 200, true, 144},
+                                           LevelCase{"SliderTop", 0, 1200, "tlv:3E",
+                                                     1200 + 66 * 30 > 2900 ? 2900 : 1200 + 66 * 30, true, 193},
+                                           LevelCase{"SliderBottom", 0, 1200, "tlv:9A", 1200 - 26 * 30, true, 101},
+                                           LevelCase{"ExternalHidesMarker", 2, 0, "tlv:80", 200, false, 127}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- trigger source, slope, mode --------------------------------------------
 
@@ -260,10 +258,9 @@ TEST_F(ReplyTest, TriggerSourceSlopeAndMode) {
         QString source, slope, mode;
         int at;
     };
-    const Case cases[] = {
-        {"trg:00", 0, "CHA", "+", "Norm", 0}, {"trg:25", 1, "CHB", "-", "Auto", 1},
-        {"trg:02", 2, "EXT", "+", "Norm", 0}, {"trg:27", 2, "EXT", "-", "Auto", 1} /* source 3 */,
-        {"trg:04", 0, "CHA", "-", "Norm", 0}, {"trg:23", 0, "CHA", "+", "Auto", 1}};
+    const Case cases[] = {{"trg:00", 0, "CHA", "+", "Norm", 0}, {"trg:25", 1, "CHB", "-", "Auto", 1},
+                          {"trg:02", 2, "EXT", "+", "Norm", 0}, {"trg:27", 2, "EXT", "-", "Auto", 1} /* source 3 */,
+                          {"trg:04", 0, "CHA", "-", "Norm", 0}, {"trg:23", 0, "CHA", "+", "Auto", 1}};
     for (const auto& c : cases) {
         token(c.token);
         SCOPED_TRACE(c.token.toStdString());
@@ -390,7 +387,10 @@ TEST_F(DwellModel, DfnFunctionEightFailsAtTheButtons) {
 
 TEST_F(ReplyTest, DfnRunsHandlersButTheyStayQuietWhileRxUpdateIsSet) {
     int funClicks = 0;
-    f.cmbFun.onClick = [&] { ++funClicks; EXPECT_TRUE(ctx.ch.RxUpdate); };
+    f.cmbFun.onClick = [&] {
+        ++funClicks;
+        EXPECT_TRUE(ctx.ch.RxUpdate);
+    };
     token("dfn:05");
     EXPECT_EQ(funClicks, 1);
     EXPECT_TRUE(f.optFun[5].value());

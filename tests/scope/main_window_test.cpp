@@ -9,7 +9,10 @@ namespace {
 
 struct TabTest : ::testing::Test {
     ScopeFixture fx;
-    TabTest() { fx.form().SSTab1.setTab(1); fx.sent().clear(); }
+    TabTest() {
+        fx.form().SSTab1.setTab(1);
+        fx.sent().clear();
+    }
 };
 
 TEST_F(TabTest, ScopeTabAsksForAllScopeSettings) {
@@ -52,8 +55,7 @@ TEST_P(MeterTabTest, MeterTabSendsTheSelectedButton) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MeterTabTest,
                          ::testing::Values(MeterTabCase{-1, "DFN18;DFN??;DPS??"}, MeterTabCase{0, "DFN10;DFN??;DPS??"},
-                                           MeterTabCase{2, "DFN12;DFN??;DPS??"},
-                                           MeterTabCase{7, "DFN17;DFN??;DPS??"}));
+                                           MeterTabCase{2, "DFN12;DFN??;DPS??"}, MeterTabCase{7, "DFN17;DFN??;DPS??"}));
 
 TEST_F(TabTest, ScopeTabStartsPollingOnlyAfterAnAcknowledgement) {
     auto& f = fx.form();
@@ -147,12 +149,12 @@ TEST(MainWindowOutline, DesignGeometry) {
         Rect r;
     };
     const Row rows[] = {
-        {&f.frmMain, {0, 0, 10960, 5790}},       {&f.cmdClock, {5760, 80, 1065, 300}},
-        {&f.cmdSprint, {6840, 80, 1185, 300}},   {&f.cmdBttn[0], {8040, 80, 1455, 320}},
-        {&f.cmdBttn[1], {9480, 80, 1215, 320}},  {&f.SSTab1, {120, 120, 10605, 4815}},
-        {&f.picMscope, {120, 120, 4935, 4095}},  {&f.panScon, {5200, 120, 4960, 4095}},
-        {&f.panDlog, {5160, 120, 5055, 4095}},   {&f.StatusBar1, {0, 5025, 10755, 300}},
-        {&f.picScope, {120, 480, 4695, 3375}},   {&f.picDmm, {120, 480, 4695, 3495}},
+        {&f.frmMain, {0, 0, 10960, 5790}},      {&f.cmdClock, {5760, 80, 1065, 300}},
+        {&f.cmdSprint, {6840, 80, 1185, 300}},  {&f.cmdBttn[0], {8040, 80, 1455, 320}},
+        {&f.cmdBttn[1], {9480, 80, 1215, 320}}, {&f.SSTab1, {120, 120, 10605, 4815}},
+        {&f.picMscope, {120, 120, 4935, 4095}}, {&f.panScon, {5200, 120, 4960, 4095}},
+        {&f.panDlog, {5160, 120, 5055, 4095}},  {&f.StatusBar1, {0, 5025, 10755, 300}},
+        {&f.picScope, {120, 480, 4695, 3375}},  {&f.picDmm, {120, 480, 4695, 3495}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.c->left(), row.r.left) << row.c->name.toStdString();

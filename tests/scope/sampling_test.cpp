@@ -98,8 +98,8 @@ struct NumberCase {
 };
 
 TEST(SamplingNumber, LeadingNumericPart) {
-    const NumberCase table[] = {{"0.5", 0.5}, {"12abc", 12}, {"abc", 0}, {"", 0}, {".", 0}, {"3.", 3},
-                                {"1.2.3", 1.2}, {"  4", 4}, {"-1.5", -1.5}, {"+2", 2}, {"1,5", 1}, {"- 1", 0}};
+    const NumberCase table[] = {{"0.5", 0.5},   {"12abc", 12}, {"abc", 0},     {"", 0},   {".", 0},   {"3.", 3},
+                                {"1.2.3", 1.2}, {"  4", 4},    {"-1.5", -1.5}, {"+2", 2}, {"1,5", 1}, {"- 1", 0}};
     for (const auto& c : table) EXPECT_DOUBLE_EQ(Sampling::leadingNumber(c.text), c.value) << c.text;
 }
 
@@ -110,15 +110,16 @@ struct PlanCase {
 };
 
 TEST(SamplingPlan, LongTimesCountTicksOfAShorterInterval) {
-    const PlanCase table[] = {{0.5, 500, 1},       {65.535, 65535, 1},     {65.536, 32768, 2},
-                              {100, 50000, 2},     {200, 50000, 4},        {3600, 65455, 55},
-                              {1e30, 65535, 15259022}};
+    const PlanCase table[] = {{0.5, 500, 1},   {65.535, 65535, 1}, {65.536, 32768, 2},     {100, 50000, 2},
+                              {200, 50000, 4}, {3600, 65455, 55},  {1e30, 65535, 15259022}};
     for (const auto& c : table) {
         const auto p = Sampling::planFor(c.seconds);
         EXPECT_LE(p.intervalMs, 65535) << c.seconds;
         EXPECT_EQ(p.intervalMs, c.intervalMs) << c.seconds;
         EXPECT_EQ(p.ticksPerPoll, c.ticks) << c.seconds;
-        if (c.seconds < 1e6) { EXPECT_NEAR(p.intervalMs * p.ticksPerPoll, c.seconds * 1000, p.ticksPerPoll); }
+        if (c.seconds < 1e6) {
+            EXPECT_NEAR(p.intervalMs * p.ticksPerPoll, c.seconds * 1000, p.ticksPerPoll);
+        }
     }
 }
 
@@ -155,8 +156,8 @@ TEST_F(SamplingTest, StopIsRefusedWhileLogging) {
 struct PollCase {
     const char* name;
     int tab;
-    bool statistics;   // picSwin(1) visible
-    bool logging;      // chkLog1 reads "Stop"
+    bool statistics;  // picSwin(1) visible
+    bool logging;     // chkLog1 reads "Stop"
     QStringList expected;
 };
 
@@ -179,16 +180,15 @@ TEST_P(PollTest, OneTickAsksForWhatTheTabShows) {
     EXPECT_EQ(fx.fakes.beeper.count, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabs, PollTest,
-    ::testing::Values(PollCase{"Scope", 0, false, false, {"DRS??"}},
-                      PollCase{"ScopeWhileLogging", 0, true, true, {"DRS??"}},
-                      PollCase{"Meter", 1, false, false, {"DRM??"}},
-                      PollCase{"MeterStatistics", 1, true, false, {"DRM??;DRP??"}},
-                      PollCase{"MeterLogging", 1, false, true, {"DRM??;STS??"}},
-                      PollCase{"MeterStatisticsLogging", 1, true, true, {"DRM??;DRP??;STS??"}},
-                      PollCase{"OtherTab", 2, false, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tabs, PollTest,
+                         ::testing::Values(PollCase{"Scope", 0, false, false, {"DRS??"}},
+                                           PollCase{"ScopeWhileLogging", 0, true, true, {"DRS??"}},
+                                           PollCase{"Meter", 1, false, false, {"DRM??"}},
+                                           PollCase{"MeterStatistics", 1, true, false, {"DRM??;DRP??"}},
+                                           PollCase{"MeterLogging", 1, false, true, {"DRM??;STS??"}},
+                                           PollCase{"MeterStatisticsLogging", 1, true, true, {"DRM??;DRP??;STS??"}},
+                                           PollCase{"OtherTab", 2, false, true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SamplingTest, ReadyReadingIsFetchedInTheSameTick) {
     fx.ctx->ch.RxUpdate = true;

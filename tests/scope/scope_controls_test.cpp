@@ -33,33 +33,70 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"VuB", [](MainForm& f) { f.cmdVu[1].click(); }, {"VDBup;VDB??"}},
         ControlCase{"VdA", [](MainForm& f) { f.cmdVd[0].click(); }, {"VDAdn;VDA??"}},
         ControlCase{"VdB", [](MainForm& f) { f.cmdVd[1].click(); }, {"VDBdn;VDB??"}},
-        ControlCase{"AcOnOffA", [](MainForm& f) { f.chkVac[0].setValue(1); f.chkVac[0].setValue(0); },
+        ControlCase{"AcOnOffA",
+                    [](MainForm& f) {
+                        f.chkVac[0].setValue(1);
+                        f.chkVac[0].setValue(0);
+                    },
                     {"VDAac;VDA??", "VDAdc;VDA??"}},
         ControlCase{"AcB", [](MainForm& f) { f.chkVac[1].setValue(1); }, {"VDBac;VDB??"}},
-        ControlCase{"AutoA", [](MainForm& f) { f.chkVat[0].setValue(1); f.chkVat[0].setValue(0); },
+        ControlCase{"AutoA",
+                    [](MainForm& f) {
+                        f.chkVat[0].setValue(1);
+                        f.chkVat[0].setValue(0);
+                    },
                     {"VDAat;VDA??", "VDAmn;VDA??"}},
-        ControlCase{"OnOffB", [](MainForm& f) { f.chkVof[1].setValue(1); f.chkVof[1].setValue(0); },
+        ControlCase{"OnOffB",
+                    [](MainForm& f) {
+                        f.chkVof[1].setValue(1);
+                        f.chkVof[1].setValue(0);
+                    },
                     {"VDBon;VDB??", "VDBof;VDB??"}},
         ControlCase{"PosA21", [](MainForm& f) { f.sldPosV[0].setValue(21); }, {"VPA15;VPA??;TLV??"}},
         ControlCase{"PosA101", [](MainForm& f) { f.sldPosV[0].setValue(101); }, {"VPA65;VPA??;TLV??"}},
         ControlCase{"PosB21", [](MainForm& f) { f.sldPosV[1].setValue(21); }, {"VPB15;VPB??;TLV??"}},
         ControlCase{"TimeUp", [](MainForm& f) { f.cmdTud[0].click(); }, {"HDVup;HDV??"}},
         ControlCase{"TimeDown", [](MainForm& f) { f.cmdTud[1].click(); }, {"HDVdn;HDV??"}},
-        ControlCase{"TimeAuto", [](MainForm& f) { f.chkHat.setValue(1); f.chkHat.setValue(0); },
-                    {"HDVat;HDV??", "HDVmn;HDV??"}, false},
+        ControlCase{"TimeAuto",
+                    [](MainForm& f) {
+                        f.chkHat.setValue(1);
+                        f.chkHat.setValue(0);
+                    },
+                    {"HDVat;HDV??", "HDVmn;HDV??"},
+                    false},
         ControlCase{"PosH3", [](MainForm& f) { f.sldPosH.setValue(3); }, {"HPO03;HPO??"}},
         ControlCase{"PosH122", [](MainForm& f) { f.sldPosH.setValue(122); }, {"HPO7A;HPO??"}},
-        ControlCase{"TrigAuto", [](MainForm& f) { f.chkAt.setValue(1); f.chkAt.setValue(0); },
+        ControlCase{"TrigAuto",
+                    [](MainForm& f) {
+                        f.chkAt.setValue(1);
+                        f.chkAt.setValue(0);
+                    },
                     {"TRGat;TRG??", "TRGnr;TRG??"}},
-        ControlCase{"Single", [](MainForm& f) { f.chkSgl.setValue(1); f.chkSgl.setValue(0); },
+        ControlCase{"Single",
+                    [](MainForm& f) {
+                        f.chkSgl.setValue(1);
+                        f.chkSgl.setValue(0);
+                    },
                     {"TRGso;STS??", "TRGsf;STS??"}},
-        ControlCase{"SlopeTwice", [](MainForm& f) { f.cmdSlp.click(); f.cmdSlp.click(); },
+        ControlCase{"SlopeTwice",
+                    [](MainForm& f) {
+                        f.cmdSlp.click();
+                        f.cmdSlp.click();
+                    },
                     {"TRGl-;TRG??", "TRGl+;TRG??"}},
         ControlCase{"SourceA", [](MainForm& f) { f.optTS[0].setValue(true); }, {"TRGsa;TRG??;TLV6F;TLV??"}},
-        ControlCase{"SourceB", [](MainForm& f) { f.trgLvl.setValue(101); f.optTS[1].setValue(true); },
+        ControlCase{"SourceB",
+                    [](MainForm& f) {
+                        f.trgLvl.setValue(101);
+                        f.optTS[1].setValue(true);
+                    },
                     {"TLV9A;TLV??", "TRGsb;TRG??;TLV9A;TLV??"}},
         ControlCase{"SourceExt", [](MainForm& f) { f.optTS[2].setValue(true); }, {"TRGse;TRG??;TLV6F;TLV??"}},
-        ControlCase{"SourceAgain", [](MainForm& f) { f.optTS[2].setValue(true); f.optTS[2].userClick(); },
+        ControlCase{"SourceAgain",
+                    [](MainForm& f) {
+                        f.optTS[2].setValue(true);
+                        f.optTS[2].userClick();
+                    },
                     {"TRGse;TRG??;TLV6F;TLV??", "TRGse;TRG??;TLV6F;TLV??"}},
         ControlCase{"Level101", [](MainForm& f) { f.trgLvl.setValue(101); }, {"TLV9A;TLV??"}},
         ControlCase{"Level193", [](MainForm& f) { f.trgLvl.setValue(193); }, {"TLV3E;TLV??"}},

@@ -16,7 +16,10 @@ namespace rovozo::test {
 
 class RecordingSerialPort : public SerialPort {
 public:
-    bool open(const QString&, int) override { open_ = true; return true; }
+    bool open(const QString&, int) override {
+        open_ = true;
+        return true;
+    }
     void close() override { open_ = false; }
     bool isOpen() const override { return open_; }
     bool write(const QByteArray& bytes) override {
@@ -29,7 +32,11 @@ public:
         return true;
     }
     qint64 bytesAvailable() const override { return rx_.size(); }
-    QByteArray readAll() override { QByteArray r = rx_; rx_.clear(); return r; }
+    QByteArray readAll() override {
+        QByteArray r = rx_;
+        rx_.clear();
+        return r;
+    }
     // Hands the queued answer to the program; false when none is queued.
     bool deliver() {
         if (answer_.isEmpty()) return false;
@@ -58,7 +65,9 @@ struct ScopeFixture {
         ctx->link.ProgramFolder = folder.path();
         // An exchange waits until its answer is delivered; with none queued the
         // answer timer runs out instead of hanging the test.
-        fakes.wait.step = [this] { if (!port.deliver()) ctx->form.tmrCom.tick(); };
+        fakes.wait.step = [this] {
+            if (!port.deliver()) ctx->form.tmrCom.tick();
+        };
         fakes.wait.pending = [this] { port.deliver(); };
         auto& fun = ctx->form.cmbFun;
         if (fun.listCount() == 0)
@@ -91,8 +100,14 @@ struct RecordBuilder {
         for (int i = 0; text[i]; ++i) bytes[static_cast<size_t>(offset + i)] = static_cast<std::uint8_t>(text[i]);
         return *this;
     }
-    RecordBuilder& a(int k, std::uint8_t v) { bytes[static_cast<size_t>(29 + k)] = v; return *this; }
-    RecordBuilder& b(int k, std::uint8_t v) { bytes[static_cast<size_t>(154 + k)] = v; return *this; }
+    RecordBuilder& a(int k, std::uint8_t v) {
+        bytes[static_cast<size_t>(29 + k)] = v;
+        return *this;
+    }
+    RecordBuilder& b(int k, std::uint8_t v) {
+        bytes[static_cast<size_t>(154 + k)] = v;
+        return *this;
+    }
     void into(WindowProgram& ctx) const {
         std::copy(bytes.begin(), bytes.end(), ctx.ch.RxBuf.begin());
         ctx.ch.RxCnt = 290;

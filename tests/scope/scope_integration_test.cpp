@@ -2,7 +2,6 @@
 // tab by hand-driven ticks, change a setting from the panel and see it confirmed.
 #include <gtest/gtest.h>
 
-
 #include "support/sim_program.h"
 
 namespace rovozo::test {

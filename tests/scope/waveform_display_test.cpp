@@ -40,12 +40,12 @@ struct WaveformTest : ::testing::Test {
 TEST_F(WaveformTest, GraticuleIsFixedWithExactLines) {
     const Color Y = rgb(255, 255, 0), P = rgb(255, 255, 128);
     const std::vector<Line> expected = {
-        {480, 330, 4230, 330, Y, Style::Solid},    {480, 3030, 4230, 3030, Y, Style::Solid},
-        {480, 330, 480, 3030, P, Style::Solid},    {4230, 330, 4230, 3030, P, Style::Solid},
-        {480, 480, 4230, 480, Y, Style::Dot},      {480, 1080, 4230, 1080, Y, Style::Dot},
-        {480, 1680, 4230, 1680, Y, Style::Dot},    {480, 2280, 4230, 2280, Y, Style::Dot},
-        {480, 2880, 4230, 2880, Y, Style::Dot},    {1230, 330, 1230, 3030, P, Style::Dot},
-        {1980, 330, 1980, 3030, P, Style::Dot},    {2730, 330, 2730, 3030, P, Style::Dot},
+        {480, 330, 4230, 330, Y, Style::Solid}, {480, 3030, 4230, 3030, Y, Style::Solid},
+        {480, 330, 480, 3030, P, Style::Solid}, {4230, 330, 4230, 3030, P, Style::Solid},
+        {480, 480, 4230, 480, Y, Style::Dot},   {480, 1080, 4230, 1080, Y, Style::Dot},
+        {480, 1680, 4230, 1680, Y, Style::Dot}, {480, 2280, 4230, 2280, Y, Style::Dot},
+        {480, 2880, 4230, 2880, Y, Style::Dot}, {1230, 330, 1230, 3030, P, Style::Dot},
+        {1980, 330, 1980, 3030, P, Style::Dot}, {2730, 330, 2730, 3030, P, Style::Dot},
         {3480, 330, 3480, 3030, P, Style::Dot},
     };
     EXPECT_EQ(fx.form().picScope.fixedLines(), expected);
@@ -69,8 +69,8 @@ TEST_F(WaveformTest, TracesFollowTheGeometry) {
 }
 
 struct SuppressCase {
-    int point;          // channel A point holding 240
-    int missingSegment; // segment not drawn, -1 for none
+    int point;           // channel A point holding 240
+    int missingSegment;  // segment not drawn, -1 for none
 };
 
 class SuppressTest : public WaveformTest, public ::testing::WithParamInterface<SuppressCase> {};
@@ -135,9 +135,9 @@ TEST_F(WaveformTest, EachRecordReplacesThePreviousTracesWithoutGrowing) {
 
 struct MarkerCase {
     const char* name;
-    int source;          // optTS index selected, -1 none
-    const char* tlv;     // code at offsets 21, 22
-    int usedOffset;      // record offset whose byte places the marker
+    int source;       // optTS index selected, -1 none
+    const char* tlv;  // code at offsets 21, 22
+    int usedOffset;   // record offset whose byte places the marker
     bool visible;
 };
 
@@ -177,8 +177,8 @@ TEST_F(WaveformTest, MarkerShownAgainAfterSourceLeavesExt) {
 TEST_F(WaveformTest, HeaderReplaysOnlyChangedCodes) {
     RecordBuilder first;
     draw(first);
-    EXPECT_EQ(tokens, (QStringList{"dfn:00", "vda:52", "vdb:52", "hdv:0A", "vpa:29", "vpb:51", "trg:20", "tlv:80",
-                                   "hpo:05"}));
+    EXPECT_EQ(tokens,
+              (QStringList{"dfn:00", "vda:52", "vdb:52", "hdv:0A", "vpa:29", "vpb:51", "trg:20", "tlv:80", "hpo:05"}));
     tokens.clear();
     RecordBuilder same;  // same codes, other samples and uninterpreted bytes
     same.a(3, 99).setText(4, "qqq").setText(23, "zz");

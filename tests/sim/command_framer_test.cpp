@@ -32,9 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FramerCase{"StxRestarts", QByteArray("\x02VDA\x02SIM??\x03"), {"SIM??"}},
                       FramerCase{"Empty", QByteArray("\x02\x03"), {""}},
                       FramerCase{"Unfinished", QByteArray("\x02SIM??"), {}},
-                      FramerCase{"TooLong", QByteArray("\x02") + QByteArray(CommandFramer::kLimit + 1, 'A') + "\x03\x02GTL\x03",
+                      FramerCase{"TooLong",
+                                 QByteArray("\x02") + QByteArray(CommandFramer::kLimit + 1, 'A') + "\x03\x02GTL\x03",
                                  {"GTL"}},
-                      FramerCase{"AtTheLimit", QByteArray("\x02") + QByteArray(CommandFramer::kLimit, 'A') + "\x03",
+                      FramerCase{"AtTheLimit",
+                                 QByteArray("\x02") + QByteArray(CommandFramer::kLimit, 'A') + "\x03",
                                  {QByteArray(CommandFramer::kLimit, 'A')}}),
     [](const ::testing::TestParamInfo<FramerCase>& info) { return info.param.name; });
 

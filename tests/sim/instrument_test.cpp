@@ -20,7 +20,7 @@ const QByteArray kEnq("\x02\x05\x03", 3);
 // ---------------------------------------------------------------- vocabulary
 
 struct VocabularyCase {
-    const char* setup;    // commands sent first (answers not checked), "" for none
+    const char* setup;  // commands sent first (answers not checked), "" for none
     const char* command;
     const char* pattern;  // full match of the answer's content; "ACK" / "ENQ" for status answers
 };
@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"", "DHDon;STS??", "sts:01"}, VocabularyCase{"DHDon", "DHDof;STS??", "sts:00"},
         VocabularyCase{"", "STS??", "sts:00"}, VocabularyCase{"DFN20", "DPC00;STS??", "sts:00"},
         VocabularyCase{"DFN10", "DPC02;STS??", "sts:00"}, VocabularyCase{"DFN10", "DPC04;STS??", "sts:50"},
-        VocabularyCase{"", "DFN??", "dfn:00"},
-        VocabularyCase{"", "DFN00;DFN??;VDA??;VDB??", "dfn:00,vda:45,vdb:46"},
+        VocabularyCase{"", "DFN??", "dfn:00"}, VocabularyCase{"", "DFN00;DFN??;VDA??;VDB??", "dfn:00,vda:45,vdb:46"},
         VocabularyCase{"", "DFN00;VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;DFN??;STS??",
                        "vda:45,vdb:46,vpa:2F,vpb:5F,hdv:09,hpo:05,trg:20,dfn:00,sts:00"},
         VocabularyCase{"", "DFN12;DFN??;DPS??", "dfn:12,dps:0 00001 00000 17000"},
@@ -86,10 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"DFN10", "DPS1,00005,00010,00500;DPS??", "dps:1 00005 00010 00500"},
         VocabularyCase{"DFN30", "DPS-1.234mV;DPS??", "dps:-1.234mV"},
         VocabularyCase{"DFN40", "DPS+1.300 V,+1.200 V;DPS??", "dps:\\+1\\.300 V \\+1\\.200 V"},
-        VocabularyCase{"DFN50", "DPS1,0,1,A;DPS??", "dps:1 +0V +1V A"},
-        VocabularyCase{"DFN20", "DPS??", "dps:"},
-        VocabularyCase{"DFN10", "DRM??", "drm: 1\\.2\\d\\dVDC "},
-        VocabularyCase{"", "DRM??", "drm: 1\\.2\\d\\dVDC "},
+        VocabularyCase{"DFN50", "DPS1,0,1,A;DPS??", "dps:1 +0V +1V A"}, VocabularyCase{"DFN20", "DPS??", "dps:"},
+        VocabularyCase{"DFN10", "DRM??", "drm: 1\\.2\\d\\dVDC "}, VocabularyCase{"", "DRM??", "drm: 1\\.2\\d\\dVDC "},
         VocabularyCase{"DFN20", "DRM??;DRP??", "drm:.{10},drp:.{65}"},
         VocabularyCase{"DFN30", "DRM??;DRP??", "drm:.{10},drp:.{38}"},
         VocabularyCase{"DFN40", "DRM??;DRP??", "drm:.{10},drp:.{38}"},
@@ -103,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         VocabularyCase{"DFN11", "AFN??", "afn:AC VOLTAGE     "}, VocabularyCase{"", "TRD??", "trd:000"},
         VocabularyCase{"DFN20", "DPC01", "ACK"}, VocabularyCase{"", "DPC02", "ACK"},
         VocabularyCase{"", "DPC03", "lgd:.{576}"}, VocabularyCase{"", "SCK07-12-21 09:27:05", "ACK"},
-        VocabularyCase{"", "GTL", "ACK"}, VocabularyCase{"", "VDAup", "ACK"},
-        VocabularyCase{"", "TRGsa;TLV6F", "ACK"},
+        VocabularyCase{"", "GTL", "ACK"}, VocabularyCase{"", "VDAup", "ACK"}, VocabularyCase{"", "TRGsa;TLV6F", "ACK"},
         // Refusals.
         VocabularyCase{"", "XYZ??", "ENQ"}, VocabularyCase{"", "vda??", "ENQ"}, VocabularyCase{"", "VDAzz", "ENQ"},
         VocabularyCase{"", "VDA?", "ENQ"}, VocabularyCase{"", "VDA???", "ENQ"}, VocabularyCase{"", "", "ENQ"},
@@ -148,17 +144,14 @@ TEST_P(SettingLimits, StepsStopAtTheEnds) {
     EXPECT_EQ(content(inst.answer(c.query)), QByteArray(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, SettingLimits,
-                         ::testing::Values(LimitCase{"VDAup", 20, "VDA??", "vda:4C"},
-                                           LimitCase{"VDAdn", 20, "VDA??", "vda:40"},
-                                           LimitCase{"HDVup", 30, "HDV??", "hdv:14"},
-                                           LimitCase{"HDVdn", 30, "HDV??", "hdv:00"},
-                                           LimitCase{"VPA00", 1, "VPA??", "vpa:15"},
-                                           LimitCase{"VPBFF", 1, "VPB??", "vpb:65"},
-                                           LimitCase{"HPO00", 1, "HPO??", "hpo:03"},
-                                           LimitCase{"HPOFF", 1, "HPO??", "hpo:7A"},
-                                           LimitCase{"DFN10;DRGup", 10, "DRG??", "drg:04"},
-                                           LimitCase{"DFN12;DRGup", 10, "DRG??", "drg:05"}));
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SettingLimits,
+    ::testing::Values(LimitCase{"VDAup", 20, "VDA??", "vda:4C"}, LimitCase{"VDAdn", 20, "VDA??", "vda:40"},
+                      LimitCase{"HDVup", 30, "HDV??", "hdv:14"}, LimitCase{"HDVdn", 30, "HDV??", "hdv:00"},
+                      LimitCase{"VPA00", 1, "VPA??", "vpa:15"}, LimitCase{"VPBFF", 1, "VPB??", "vpb:65"},
+                      LimitCase{"HPO00", 1, "HPO??", "hpo:03"}, LimitCase{"HPOFF", 1, "HPO??", "hpo:7A"},
+                      LimitCase{"DFN10;DRGup", 10, "DRG??", "drg:04"},
+                      LimitCase{"DFN12;DRGup", 10, "DRG??", "drg:05"}));
 
 // ---------------------------------------------------------------- models and identity
 
@@ -193,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(All, Models,
 
 struct MeterCase {
     int function;
-    const char* unit;       // "drm" characters 11..14
-    unsigned char symbol;   // last or next-to-last unit byte of the logged reading
-    int symbolPosition;     // 7 or 8 within the 8-character reading
+    const char* unit;      // "drm" characters 11..14
+    unsigned char symbol;  // last or next-to-last unit byte of the logged reading
+    int symbolPosition;    // 7 or 8 within the 8-character reading
 };
 
 class MeterFunctions : public ::testing::TestWithParam<MeterCase> {};
@@ -372,7 +365,8 @@ TEST_P(Recall, BlocksOfUpTo24RecordsThenTheEndRecord) {
                 continue;
             }
             ++records;
-            EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(QString::fromLatin1(field(rec, 7, 8))).hasMatch());
+            EXPECT_TRUE(
+                QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(QString::fromLatin1(field(rec, 7, 8))).hasMatch());
             EXPECT_EQ(rec[5], ' ');
             EXPECT_EQ(rec[14], ' ');
         }
@@ -799,7 +793,8 @@ TEST(Clock, SetClockMovesTheTimeOfRecords) {
 TEST(Framing, CommasOnlySeparateTokens) {
     Instrument inst(quiet());
     const char* modes[] = {"DFN00", "DFN10", "DFN20", "DFN30", "DFN40", "DFN50"};
-    const char* queries = "VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;TLV??;DFN??;DRG??;DPS??;DRM??;DRP??;STS??;SID??;SIM??";
+    const char* queries =
+        "VDA??;VDB??;VPA??;VPB??;HDV??;HPO??;TRG??;TLV??;DFN??;DRG??;DPS??;DRM??;DRP??;STS??;SID??;SIM??";
     for (const char* mode : modes) {
         inst.answer(mode);
         inst.answer("DPC04;STS??");
@@ -809,7 +804,8 @@ TEST(Framing, CommasOnlySeparateTokens) {
             all += ',' + content(inst.answer("STS??;DRT??"));
             for (const QByteArray& token : all.split(',')) {
                 ASSERT_GE(token.size(), 4) << mode << ": " << all.constData();
-                for (int k = 0; k < 3; ++k) EXPECT_TRUE(token[k] >= 'a' && token[k] <= 'z') << mode << ": " << token.constData();
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_TRUE(token[k] >= 'a' && token[k] <= 'z') << mode << ": " << token.constData();
                 EXPECT_EQ(token[3], ':') << mode << ": " << token.constData();
             }
         }

@@ -68,7 +68,8 @@ TEST_F(ProgramReadsSim, MeterReadingAndRecordStatistics) {
     }
     EXPECT_TRUE(matches(f.dmmMrdg.caption(), " 1\\.23\\d")) << f.dmmMrdg.caption().toStdString();
     EXPECT_EQ(f.dmmMrge.caption(), "VDC ");
-    EXPECT_TRUE(matches(f.lblYdg[0].caption(), " 1\\.23\\d \\S \\d\\d:\\d\\d:\\d\\d")) << f.lblYdg[0].caption().toStdString();
+    EXPECT_TRUE(matches(f.lblYdg[0].caption(), " 1\\.23\\d \\S \\d\\d:\\d\\d:\\d\\d"))
+        << f.lblYdg[0].caption().toStdString();
     EXPECT_TRUE(matches(f.lblYdg[1].caption().trimmed(), "1\\.23\\d \\S"));
     EXPECT_EQ(f.lblYdg[3].caption(), "000003");
     EXPECT_EQ(f.lblYdg[4].caption(), "00:00:03");

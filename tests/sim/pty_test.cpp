@@ -216,7 +216,7 @@ public:
     QString path;
 };
 
-#define REQUIRE_SIM_BINARY()                                                           \
+#define REQUIRE_SIM_BINARY()                                                                                           \
     if (simBinary().isEmpty()) GTEST_SKIP() << "ROVOZO_SIM_BIN is not set (run through ctest)"
 
 TEST(SimProgram, PrintsThePtyFirstAndAnswersWithItsOptions) {

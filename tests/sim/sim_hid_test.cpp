@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReportCutting,
 TEST(SimHid, NoNextReportWithoutARequest) {
     SimHidBus bus(quiet());
     auto dev = openFirst(bus);
-    const auto cmd = report(QByteArray("\x02" "DRS??\x03"));
+    const auto cmd = report(QByteArray("\x02"
+                                       "DRS??\x03"));
     ASSERT_TRUE(dev->write(cmd.data(), cmd.size()));
     std::vector<std::uint8_t> in(65);
     EXPECT_EQ(dev->read(in.data(), in.size(), 6000), 65);
@@ -95,14 +96,17 @@ TEST(SimHid, CommandAcrossReportsAndStaleBytesBehindTheEtx) {
     while (cmd.size() < 63) cmd += ";VDA??";
     cmd = cmd.left(63);
     cmd.chop(cmd.size() - cmd.lastIndexOf(';'));  // whole commands only
-    cmd += QByteArray(63 - cmd.size(), 'X');       // ... and a bad tail: refused as a whole
+    cmd += QByteArray(63 - cmd.size(), 'X');      // ... and a bad tail: refused as a whole
     auto ex = hidExchange(*dev, cmd);
     EXPECT_EQ(ex.reportsWritten, 2);
     EXPECT_EQ(ex.answer, QByteArray("\x02\x05\x03", 3));
     EXPECT_EQ(bus.stats().commands.back(), cmd);
 
     // A report whose bytes behind the ETX still hold an earlier command.
-    auto r = report(QByteArray("\x02" "SIM??\x03" "\x02" "VDAup;VDA??\x03"));
+    auto r = report(QByteArray("\x02"
+                               "SIM??\x03"
+                               "\x02"
+                               "VDAup;VDA??\x03"));
     dev->write(r.data(), r.size());
     std::vector<std::uint8_t> in(65);
     ASSERT_GT(dev->read(in.data(), in.size(), 6000), 0);
@@ -114,7 +118,8 @@ TEST(SimHid, TwoHandlesShareOneExchange) {
     SimHidBus bus(quiet());
     auto writer = openFirst(bus);
     auto reader = openFirst(bus);
-    const auto cmd = report(QByteArray("\x02" "SIM??\x03"));
+    const auto cmd = report(QByteArray("\x02"
+                                       "SIM??\x03"));
     writer->write(cmd.data(), cmd.size());
     std::vector<std::uint8_t> in(65);
     ASSERT_EQ(reader->read(in.data(), in.size(), 6000), 65);
@@ -138,7 +143,8 @@ TEST_P(Unplugged, NothingListedReadsFailAtOnceAndOldHandlesStayDead) {
     EXPECT_TRUE(bus.enumerate().empty());
     std::vector<std::uint8_t> in(65);
     EXPECT_EQ(dev->read(in.data(), in.size(), 6000), GetParam().expectedRead);
-    const auto cmd = report(QByteArray("\x02" "SIM??\x03"));
+    const auto cmd = report(QByteArray("\x02"
+                                       "SIM??\x03"));
     EXPECT_FALSE(dev->write(cmd.data(), cmd.size()));
     EXPECT_EQ(bus.open(bus.devicePath()), nullptr);
     bus.plug();
@@ -169,7 +175,8 @@ TEST(SimHid, LateAnswerMissesShortWaitsOnly) {
     auto dev = openFirst(bus);
     bus.instrument().injectFault(Fault::Late, 2);
     // The program's 6-second wait runs out once; the answer is there for the next read.
-    const auto cmd = report(QByteArray("\x02" "SIM??\x03"));
+    const auto cmd = report(QByteArray("\x02"
+                                       "SIM??\x03"));
     dev->write(cmd.data(), cmd.size());
     std::vector<std::uint8_t> in(65);
     EXPECT_EQ(dev->read(in.data(), in.size(), 6000), 0);
@@ -211,7 +218,8 @@ TEST(SimHid, ShorterReportsCarryFewerDataBytes) {
     SimHidBus bus(quiet(), o);
     auto dev = openFirst(bus);
     EXPECT_EQ(dev->inputReportLength(), 33);
-    const auto cmd = report(QByteArray("\x02" "DRS??\x03"));
+    const auto cmd = report(QByteArray("\x02"
+                                       "DRS??\x03"));
     dev->write(cmd.data(), cmd.size());
     std::vector<std::uint8_t> in(65, 0xAA);
     EXPECT_EQ(dev->read(in.data(), in.size(), 6000), 33);

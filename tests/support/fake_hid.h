@@ -25,10 +25,10 @@ struct FakeHidDeviceState {
     int outputLength = 65;
     bool openFails = false;
     bool writeFails = false;
-    bool readFails = false;         // reads return -1 (device error)
-    std::deque<Report> input;       // reports waiting to be read, report id in byte 0
-    std::vector<Report> writes;     // every output report written, as written
-    std::vector<int> readLimits;    // time limit of every read that found nothing
+    bool readFails = false;       // reads return -1 (device error)
+    std::deque<Report> input;     // reports waiting to be read, report id in byte 0
+    std::vector<Report> writes;   // every output report written, as written
+    std::vector<int> readLimits;  // time limit of every read that found nothing
     int opens = 0;
     int openHandles = 0;
     // The far end receives an output report (after it was recorded in `writes`).

@@ -25,7 +25,10 @@ public:
 
     bool available() const override { return present; }
     bool beginDocument(PageOrientation orientation) override {
-        if (!present || failBegin) { error = "The printer cannot be opened."; return false; }
+        if (!present || failBegin) {
+            error = "The printer cannot be opened.";
+            return false;
+        }
         documents.push_back({orientation, {}, {}, false});
         return true;
     }

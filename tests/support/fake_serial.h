@@ -120,8 +120,7 @@ private:
 // expiry, whichever comes first. The timer model is followed through its observer.
 class VirtualWire {
 public:
-    VirtualWire(FakeSerialPort& port, ManualWait& wait, Timer& answerTimer)
-        : port_(port), timer_(answerTimer) {
+    VirtualWire(FakeSerialPort& port, ManualWait& wait, Timer& answerTimer) : port_(port), timer_(answerTimer) {
         timer_.observer = [this] { followTimer(); };
         wait.step = [this] { step(); };
     }

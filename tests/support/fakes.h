@@ -52,8 +52,8 @@ public:
         return take();
     }
     std::vector<ShownMessage> shown;
-    std::deque<MsgResult> answers;                 // for Yes/No boxes, in order
-    std::deque<std::optional<QString>> files;      // for file dialogs; nullopt = Cancel
+    std::deque<MsgResult> answers;             // for Yes/No boxes, in order
+    std::deque<std::optional<QString>> files;  // for file dialogs; nullopt = Cancel
     std::vector<QString> filters;
 
 private:
@@ -76,7 +76,9 @@ public:
             step();
         }
     }
-    void processPending() override { if (pending) pending(); }
+    void processPending() override {
+        if (pending) pending();
+    }
     std::function<void()> step;
     std::function<void()> pending;
     int maxSteps = 100000;

@@ -80,10 +80,10 @@ struct Linked {
 
 struct AssistiveCase {
     const char* name;
-    std::function<void(Linked&)> before;                 // done the ordinary way, not checked
-    std::function<void(Linked&)> action;                 // through the accessibility interfaces
+    std::function<void(Linked&)> before;                      // done the ordinary way, not checked
+    std::function<void(Linked&)> action;                      // through the accessibility interfaces
     std::function<QByteArrayList(const MainForm&)> expected;  // from the state before the action
-    std::function<void(Linked&)> after;                  // the window agrees with the program
+    std::function<void(Linked&)> after;                       // the window agrees with the program
 };
 // Failure messages name the case.
 void PrintTo(const AssistiveCase& c, std::ostream* os) { *os << c.name; }
@@ -105,28 +105,28 @@ TEST_P(AssistiveActionTest, ReachesTheProgramAsAUserActionDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Window, AssistiveActionTest,
     ::testing::Values(
-        AssistiveCase{"ToggleCouplingOfChannelA", {},
-                      [](Linked& w) { toggle(w.widget(w.f().chkVac[0])); },
-                      [](const MainForm& f) {
-                          return QByteArrayList{f.chkVac[0].value() == 1 ? "VDAdc;VDA??" : "VDAac;VDA??"};
-                      },
-                      [](Linked& w) {
-                          // The instrument's answer sets the box; box and caption agree with it.
-                          auto* b = qobject_cast<QAbstractButton*>(w.widget(w.f().chkVac[0]));
-                          EXPECT_EQ(b->isChecked(), w.f().chkVac[0].value() == 1);
-                          EXPECT_EQ(b->text(), w.f().chkVac[0].value() == 1 ? "AC" : "DC");
-                          // The next toggle sends the opposite, as the next click would.
-                          w.program.bus.resetStats();
-                          toggle(b);
-                          EXPECT_EQ(w.sentAfter(1),
-                                    QByteArrayList{w.f().chkVac[0].value() == 1 ? "VDAac;VDA??" : "VDAdc;VDA??"});
-                      }},
+        AssistiveCase{
+            "ToggleCouplingOfChannelA",
+            {},
+            [](Linked& w) { toggle(w.widget(w.f().chkVac[0])); },
+            [](const MainForm& f) { return QByteArrayList{f.chkVac[0].value() == 1 ? "VDAdc;VDA??" : "VDAac;VDA??"}; },
+            [](Linked& w) {
+                // The instrument's answer sets the box; box and caption agree with it.
+                auto* b = qobject_cast<QAbstractButton*>(w.widget(w.f().chkVac[0]));
+                EXPECT_EQ(b->isChecked(), w.f().chkVac[0].value() == 1);
+                EXPECT_EQ(b->text(), w.f().chkVac[0].value() == 1 ? "AC" : "DC");
+                // The next toggle sends the opposite, as the next click would.
+                w.program.bus.resetStats();
+                toggle(b);
+                EXPECT_EQ(w.sentAfter(1), QByteArrayList{w.f().chkVac[0].value() == 1 ? "VDAac;VDA??" : "VDAdc;VDA??"});
+            }},
         AssistiveCase{"ToggleTriggerSourceB", [](Linked& w) { w.f().optTS[0].userClick(); },
                       [](Linked& w) { toggle(w.widget(w.f().optTS[1])); },
                       [](const MainForm& f) {
-                          return QByteArrayList{"TRGsb;TRG??;TLV" +
-                                                QByteArray::number(f.trgLvl.value() ^ 255, 16).toUpper().rightJustified(2, '0') +
-                                                ";TLV??"};
+                          return QByteArrayList{
+                              "TRGsb;TRG??;TLV" +
+                              QByteArray::number(f.trgLvl.value() ^ 255, 16).toUpper().rightJustified(2, '0') +
+                              ";TLV??"};
                       },
                       [](Linked& w) {
                           EXPECT_TRUE(w.f().optTS[1].value());
@@ -135,13 +135,18 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(i->role(), QAccessible::RadioButton);
                           EXPECT_TRUE(i->state().checked);
                       }},
-        AssistiveCase{"PressVoltsPerDivisionUp", {},
+        AssistiveCase{"PressVoltsPerDivisionUp",
+                      {},
                       [](Linked& w) { press(w.widget(w.f().cmdVu[1])); },
-                      [](const MainForm&) { return QByteArrayList{"VDBup;VDB??"}; }, [](Linked&) {}},
-        AssistiveCase{"SetTriggerLevel", {},
+                      [](const MainForm&) { return QByteArrayList{"VDBup;VDB??"}; },
+                      [](Linked&) {}},
+        AssistiveCase{"SetTriggerLevel",
+                      {},
                       [](Linked& w) { setValue(w.widget(w.f().trgLvl), 150); },
                       [](const MainForm&) { return QByteArrayList{"TLV69;TLV??"}; },
-                      [](Linked& w) { EXPECT_EQ(qobject_cast<QSlider*>(w.widget(w.f().trgLvl))->value(), w.f().trgLvl.value()); }},
+                      [](Linked& w) {
+                          EXPECT_EQ(qobject_cast<QSlider*>(w.widget(w.f().trgLvl))->value(), w.f().trgLvl.value());
+                      }},
         AssistiveCase{"MemoryPageTypedThenPageUp",
                       [](Linked& w) { replaceText(w.widget(w.f().txtMad), QStringLiteral("07")); },
                       [](Linked& w) {
@@ -149,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                           w.sentAfter(1);
                           press(w.widget(w.f().madUD[1]));
                       },
-                      [](const MainForm&) { return QByteArrayList{"MEM07", "MEM08"}; },
+                      [](const MainForm&) {
+                          return QByteArrayList{"MEM07", "MEM08"};
+                      },
                       [](Linked& w) {
                           EXPECT_EQ(w.f().txtMad.text(), "08");
                           EXPECT_EQ(qobject_cast<QLineEdit*>(w.widget(w.f().txtMad))->text(), "08");
@@ -163,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_EQ(w.f().txtSTime.text(), "0.25");
                           EXPECT_EQ(w.f().tmrInt.interval(), 250);
                       }},
-        AssistiveCase{"PressTheMeterTab", {},
+        AssistiveCase{"PressTheMeterTab",
+                      {},
                       [](Linked& w) {
                           QAccessibleInterface* bar = accessible(w.window.tabBar());
                           ASSERT_GE(bar->childCount(), 2);

@@ -32,13 +32,12 @@ namespace rovozo::ui {
 namespace {
 
 QString describe(const QWidget* w, const QString& text, int need, int room) {
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     return QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(name, text).arg(need).arg(room);
 }
 
-int advance(const QWidget* w, const QString& text) {
-    return w->fontMetrics().size(Qt::TextShowMnemonic, text).width();
-}
+int advance(const QWidget* w, const QString& text) { return w->fontMetrics().size(Qt::TextShowMnemonic, text).width(); }
 
 // Every caption of the window that its widget cuts, described.
 QStringList cutCaptions(const MainWindow& window) {
@@ -68,7 +67,8 @@ QStringList cutCaptions(const MainWindow& window) {
             opt.editable = false;
             opt.frame = c->hasFrame();
             const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
-            for (int i = 0; i < c->count(); ++i) check(c, c->itemText(i), advance(c, c->itemText(i)), field.width() - 2);
+            for (int i = 0; i < c->count(); ++i)
+                check(c, c->itemText(i), advance(c, c->itemText(i)), field.width() - 2);
         } else if (auto* t = qobject_cast<const QTabBar*>(w)) {
             // The bar elides its tabs' texts when it is narrower than its hint.
             check(t, t->tabText(t->count() - 1), t->sizeHint().width(), t->width());

@@ -19,7 +19,8 @@ protected:
         const char* headings[4] = {"  R/No", "Time", "Reading", "    Remarks"};
         for (int c = 0; c < 4; ++c) grid.setTextMatrix(0, c, headings[c]);
         model = std::make_unique<GridTableModel>(grid);
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
     }
     QString cell(int tableRow, int col) { return model->data(model->index(tableRow, col), Qt::DisplayRole).toString(); }
     Grid grid;

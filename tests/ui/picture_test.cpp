@@ -51,8 +51,7 @@ TEST_P(PaintTest, LinesLandOnTheirPixels) {
     EXPECT_EQ(img.pixelColor(sc.x(2000), sc.y(1000)), QColor(Qt::red));
     // The dotted line has gaps.
     int lit = 0, dark = 0;
-    for (int x = sc.x(500); x < sc.x(4200); ++x)
-        (img.pixelColor(x, sc.y(1080)) == QColor(255, 255, 0) ? lit : dark)++;
+    for (int x = sc.x(500); x < sc.x(4200); ++x) (img.pixelColor(x, sc.y(1080)) == QColor(255, 255, 0) ? lit : dark)++;
     EXPECT_GT(lit, 10);
     EXPECT_GT(dark, 10);
     // The slanted trace passes through its midpoint.

@@ -40,7 +40,7 @@ struct CloseCase {
     const char* name;
     const char* comPort;
     std::optional<MsgResult> answer;  // nothing: no question expected
-    const char* savedPort;           // ComPort in the file afterwards
+    const char* savedPort;            // ComPort in the file afterwards
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Links, CloseBox,
 // nothing is (no device of the machine is touched), no display but Qt's offscreen one.
 struct RunCase {
     const char* name;
-    QByteArray ini;        // empty: a first start
-    QStringList args;      // "OUT" stands for a file in the folder
+    QByteArray ini;    // empty: a first start
+    QStringList args;  // "OUT" stands for a file in the folder
     int exitCode;
-    bool picture;          // the screenshot was written
+    bool picture;  // the screenshot was written
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -134,14 +134,14 @@ TEST_P(ProgramRun, EndsByItselfWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ProgramRun,
-    ::testing::Values(RunCase{"QuitAfterOnSerial", iniText("2", "4800"), {"--quit-after", "300"}, 0, false},
-                      RunCase{"QuitAfterOnUsb", iniText("0", ""), {"--quit-after", "300"}, 0, false},
-                      RunCase{"ScreenshotOnSerial", iniText("1", "9600"), {"--screenshot", "OUT"}, 0, true},
-                      RunCase{"ScreenshotThatCannotBeWritten", iniText("1", "9600"), {"--screenshot", "UNWRITABLE"},
-                              1, false},
-                      // Nothing found: "Device Not Found" waits for its OK, which the
-                      // quit time answers with the failed start's status.
-                      RunCase{"FirstStartFindingNothing", {}, {"--quit-after", "1500"}, 1, false}),
+    ::testing::Values(
+        RunCase{"QuitAfterOnSerial", iniText("2", "4800"), {"--quit-after", "300"}, 0, false},
+        RunCase{"QuitAfterOnUsb", iniText("0", ""), {"--quit-after", "300"}, 0, false},
+        RunCase{"ScreenshotOnSerial", iniText("1", "9600"), {"--screenshot", "OUT"}, 0, true},
+        RunCase{"ScreenshotThatCannotBeWritten", iniText("1", "9600"), {"--screenshot", "UNWRITABLE"}, 1, false},
+        // Nothing found: "Device Not Found" waits for its OK, which the
+        // quit time answers with the failed start's status.
+        RunCase{"FirstStartFindingNothing", {}, {"--quit-after", "1500"}, 1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,12 +19,12 @@ struct FilterCase {
 };
 class FilterTest : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(FilterTest, ConvertsToQtForm) { EXPECT_EQ(toQtFilter(GetParam().in), GetParam().out); }
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, FilterTest,
-    ::testing::Values(FilterCase{"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
-                      FilterCase{"Waveform|*.wfm", "Waveform (*.wfm)"},
-                      FilterCase{"Text|*.txt|Workbook|*.xls", "Text (*.txt);;Workbook (*.xls)"},
-                      FilterCase{"Pictures|*.bmp;*.png", "Pictures (*.bmp *.png)"}, FilterCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Dialogs, FilterTest,
+                         ::testing::Values(FilterCase{"Bitmap Image (*.bmp)|*.bmp", "Bitmap Image (*.bmp)"},
+                                           FilterCase{"Waveform|*.wfm", "Waveform (*.wfm)"},
+                                           FilterCase{"Text|*.txt|Workbook|*.xls", "Text (*.txt);;Workbook (*.xls)"},
+                                           FilterCase{"Pictures|*.bmp;*.png", "Pictures (*.bmp *.png)"},
+                                           FilterCase{"", ""}));
 
 TEST(DefaultExtensionTest, AddedOnlyWhenMissing) {
     EXPECT_EQ(withDefaultExtension("/tmp/shot", ".BMP"), "/tmp/shot.BMP");
@@ -72,15 +72,14 @@ TEST_P(FittedFontTest, LargestSizeThatFitsButNeverBelowTheFloor) {
         EXPECT_GT(width(larger), room);
     }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Captions, FittedFontTest,
-    ::testing::Values(FitCase{"FitsAsItIs", {"Measurement Function"}, std::nullopt},
-                      FitCase{"NoTexts", {}, 10},
-                      FitCase{"SlightlyTooWide", {"Measurement Function"}, 120},
-                      FitCase{"WidestOfSeveralDecides", {"DCV", "Pulse Width", "Hz"}, 40},
-                      FitCase{"NoRoomAtAll", {"Sample Time(sec):"}, 0},
-                      FitCase{"NegativeRoom", {"AT"}, -5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, FittedFontTest,
+                         ::testing::Values(FitCase{"FitsAsItIs", {"Measurement Function"}, std::nullopt},
+                                           FitCase{"NoTexts", {}, 10},
+                                           FitCase{"SlightlyTooWide", {"Measurement Function"}, 120},
+                                           FitCase{"WidestOfSeveralDecides", {"DCV", "Pulse Width", "Hz"}, 40},
+                                           FitCase{"NoRoomAtAll", {"Sample Time(sec):"}, 0},
+                                           FitCase{"NegativeRoom", {"AT"}, -5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OptionCase {
     const char* name;
@@ -96,49 +95,63 @@ TEST_P(OptionTest, Parses) {
     args += c.args;
     const auto o = parseRunOptions(args, &error);
     ASSERT_EQ(o.has_value(), c.ok) << error.toStdString();
-    if (o) c.check(*o);
-    else EXPECT_FALSE(error.isEmpty());
+    if (o)
+        c.check(*o);
+    else
+        EXPECT_FALSE(error.isEmpty());
 }
 INSTANTIATE_TEST_SUITE_P(
     Program, OptionTest,
-    ::testing::Values(
-        OptionCase{"None", {}, true, [](const RunOptions& o) {
-                       EXPECT_FALSE(o.simulate);
-                       EXPECT_FALSE(o.demo);
-                       EXPECT_EQ(o.quitAfterMs, -1);
-                   }},
-        OptionCase{"DemoRun", {"--simulate", "--demo", "--screenshot", "out/a.png", "--quit-after", "9000"}, true,
-                   [](const RunOptions& o) {
-                       EXPECT_TRUE(o.simulate);
-                       EXPECT_TRUE(o.demo);
-                       EXPECT_EQ(o.screenshot, "out/a.png");
-                       EXPECT_EQ(o.quitAfterMs, 9000);
-                   }},
-        OptionCase{"Ports", {"--port", "1=/dev/ttyUSB0", "--port=4=/dev/pts/7"}, true,
-                   [](const RunOptions& o) {
-                       ASSERT_EQ(o.ports.size(), 2u);
-                       EXPECT_EQ(o.ports.at(1), "/dev/ttyUSB0");
-                       EXPECT_EQ(o.ports.at(4), "/dev/pts/7");
-                   }},
-        OptionCase{"DemoView", {"--demo", "--demo-view", "Trend", "--demo-ticks", "40"}, true,
-                   [](const RunOptions& o) {
-                       EXPECT_EQ(o.demoView, DemoView::Trend);
-                       EXPECT_EQ(o.demoTicks, 40);
-                   }},
-        OptionCase{"Help", {"--help"}, true, [](const RunOptions& o) {
-                       ASSERT_TRUE(o.helpText.has_value());
-                       EXPECT_TRUE(o.helpText->contains("--simulate"));
-                       EXPECT_TRUE(o.helpText->startsWith("Usage: rovozo [options]"));
-                   }},
-        OptionCase{"Version", {"--version"}, true, [](const RunOptions& o) { EXPECT_TRUE(o.showVersion); }},
-        OptionCase{"PortZero", {"--port", "0=/dev/x"}, false, {}},
-        OptionCase{"PortFive", {"--port", "5=/dev/x"}, false, {}},
-        OptionCase{"PortWithoutDevice", {"--port", "2="}, false, {}},
-        OptionCase{"PortWithoutNumber", {"--port", "/dev/ttyS0"}, false, {}},
-        OptionCase{"BadQuitAfter", {"--quit-after", "soon"}, false, {}},
-        OptionCase{"BadDemoView", {"--demo-view", "graph"}, false, {}},
-        OptionCase{"UnknownOption", {"--fast"}, false, {}},
-        OptionCase{"StrayArgument", {"file.wfm"}, false, {}}),
+    ::testing::Values(OptionCase{"None",
+                                 {},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     EXPECT_FALSE(o.simulate);
+                                     EXPECT_FALSE(o.demo);
+                                     EXPECT_EQ(o.quitAfterMs, -1);
+                                 }},
+                      OptionCase{"DemoRun",
+                                 {"--simulate", "--demo", "--screenshot", "out/a.png", "--quit-after", "9000"},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     EXPECT_TRUE(o.simulate);
+                                     EXPECT_TRUE(o.demo);
+                                     EXPECT_EQ(o.screenshot, "out/a.png");
+                                     EXPECT_EQ(o.quitAfterMs, 9000);
+                                 }},
+                      OptionCase{"Ports",
+                                 {"--port", "1=/dev/ttyUSB0", "--port=4=/dev/pts/7"},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     ASSERT_EQ(o.ports.size(), 2u);
+                                     EXPECT_EQ(o.ports.at(1), "/dev/ttyUSB0");
+                                     EXPECT_EQ(o.ports.at(4), "/dev/pts/7");
+                                 }},
+                      OptionCase{"DemoView",
+                                 {"--demo", "--demo-view", "Trend", "--demo-ticks", "40"},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     EXPECT_EQ(o.demoView, DemoView::Trend);
+                                     EXPECT_EQ(o.demoTicks, 40);
+                                 }},
+                      OptionCase{"Help",
+                                 {"--help"},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     ASSERT_TRUE(o.helpText.has_value());
+                                     EXPECT_TRUE(o.helpText->contains("--simulate"));
+                                     EXPECT_TRUE(o.helpText->startsWith("Usage: rovozo [options]"));
+                                 }},
+                      OptionCase{
+                          "Version", {"--version"}, true, [](const RunOptions& o) { EXPECT_TRUE(o.showVersion); }},
+                      OptionCase{"PortZero", {"--port", "0=/dev/x"}, false, {}},
+                      OptionCase{"PortFive", {"--port", "5=/dev/x"}, false, {}},
+                      OptionCase{"PortWithoutDevice", {"--port", "2="}, false, {}},
+                      OptionCase{"PortWithoutNumber", {"--port", "/dev/ttyS0"}, false, {}},
+                      OptionCase{"BadQuitAfter", {"--quit-after", "soon"}, false, {}},
+                      OptionCase{"BadDemoView", {"--demo-view", "graph"}, false, {}},
+                      OptionCase{"UnknownOption", {"--fast"}, false, {}},
+                      OptionCase{"StrayArgument", {"file.wfm"}, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

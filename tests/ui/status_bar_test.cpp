@@ -36,8 +36,8 @@ protected:
     static void layOut() { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); }
 };
 
-const QString LongPath = QStringLiteral(
-    "/home/someone/Instrument measurements/2007 December/bench 3, second run/Log_071221_092705.xls");
+const QString LongPath =
+    QStringLiteral("/home/someone/Instrument measurements/2007 December/bench 3, second run/Log_071221_092705.xls");
 
 TEST_F(StatusBarTest, LongPathIsCutInItsMiddleAndWholeInTheTooltip) {
     bar().setPanel(1, LongPath);
@@ -109,27 +109,26 @@ TEST_P(StatusAccessibleTest, PanelNamesItsWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panels, StatusAccessibleTest,
-    ::testing::Values(
-        AccessibleCase{"SavedPathEvenWhenCut", 1,
-                       [](StatusBar& b, auto&, auto&) { b.setPanel(1, LongPath); }, LongPath},
-        AccessibleCase{"Link", 2,
-                       [](StatusBar& b, auto&, auto&) { b.setPanel(2, QStringLiteral("USB(HID)")); },
-                       QStringLiteral("USB(HID)")},
-        AccessibleCase{"LinkState", 3,
-                       [](StatusBar& b, auto&, auto&) { b.setPanel(3, QStringLiteral("Connected")); },
-                       QStringLiteral("Connected")},
-        AccessibleCase{"Date", 4,
-                       [](StatusBar&, test::FakeServices& f, MainWindow& w) {
-                           f.clock.time = QDateTime(QDate(2008, 1, 2), QTime(9, 27, 5));
-                           w.refreshClock();
-                       },
-                       QLocale::system().toString(QDate(2008, 1, 2), QLocale::ShortFormat)},
-        AccessibleCase{"Time", 5,
-                       [](StatusBar&, test::FakeServices& f, MainWindow& w) {
-                           f.clock.time = QDateTime(QDate(2007, 12, 21), QTime(23, 59, 58));
-                           w.refreshClock();
-                       },
-                       QStringLiteral("23:59:58")}),
+    ::testing::Values(AccessibleCase{"SavedPathEvenWhenCut", 1,
+                                     [](StatusBar& b, auto&, auto&) { b.setPanel(1, LongPath); }, LongPath},
+                      AccessibleCase{"Link", 2,
+                                     [](StatusBar& b, auto&, auto&) { b.setPanel(2, QStringLiteral("USB(HID)")); },
+                                     QStringLiteral("USB(HID)")},
+                      AccessibleCase{"LinkState", 3,
+                                     [](StatusBar& b, auto&, auto&) { b.setPanel(3, QStringLiteral("Connected")); },
+                                     QStringLiteral("Connected")},
+                      AccessibleCase{"Date", 4,
+                                     [](StatusBar&, test::FakeServices& f, MainWindow& w) {
+                                         f.clock.time = QDateTime(QDate(2008, 1, 2), QTime(9, 27, 5));
+                                         w.refreshClock();
+                                     },
+                                     QLocale::system().toString(QDate(2008, 1, 2), QLocale::ShortFormat)},
+                      AccessibleCase{"Time", 5,
+                                     [](StatusBar&, test::FakeServices& f, MainWindow& w) {
+                                         f.clock.time = QDateTime(QDate(2007, 12, 21), QTime(23, 59, 58));
+                                         w.refreshClock();
+                                     },
+                                     QStringLiteral("23:59:58")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusBarTest, DesignTextsAreTheAccessibleNames) {

@@ -79,16 +79,14 @@ void onWindow(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers mods) {
 INSTANTIATE_TEST_SUITE_P(
     Window, TabSwitchTest,
     ::testing::Values(
-        SwitchCase{"MouseClickOnTheMeterTab", 0,
-                   [](MainWindow& w) {
-                       QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(1).center());
-                   },
-                   1},
-        SwitchCase{"MouseClickOnTheScopeTab", 1,
-                   [](MainWindow& w) {
-                       QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(0).center());
-                   },
-                   0},
+        SwitchCase{
+            "MouseClickOnTheMeterTab", 0,
+            [](MainWindow& w) { QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(1).center()); },
+            1},
+        SwitchCase{
+            "MouseClickOnTheScopeTab", 1,
+            [](MainWindow& w) { QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(0).center()); },
+            0},
         SwitchCase{"RightArrowOnTheFocusedStrip", 0, [](MainWindow& w) { onStrip(w, Qt::Key_Right); }, 1},
         SwitchCase{"LeftArrowOnTheFocusedStrip", 1, [](MainWindow& w) { onStrip(w, Qt::Key_Left); }, 0},
         SwitchCase{"CtrlTab", 0, [](MainWindow& w) { onWindow(w, Qt::Key_Tab, Qt::ControlModifier); }, 1},

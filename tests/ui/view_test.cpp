@@ -76,9 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                    [](MainWindow& w, MainForm& f) { return text(w.widgetOf(f.lblHd)); }, "Horiz & Trig"},
         MirrorCase{"CheckBoxValue", [](MainForm& f) { f.chkVac[1].setValue(1); },
                    [](MainWindow& w, MainForm& f) { return checked(w.widgetOf(f.chkVac[1])); }, "on"},
-        MirrorCase{"PushStyleCheckBox", [](MainForm& f) { f.chkLog1.onClick = nullptr; f.chkLog1.setValue(1); },
+        MirrorCase{"PushStyleCheckBox",
+                   [](MainForm& f) {
+                       f.chkLog1.onClick = nullptr;
+                       f.chkLog1.setValue(1);
+                   },
                    [](MainWindow& w, MainForm& f) { return checked(w.widgetOf(f.chkLog1)); }, "on"},
-        MirrorCase{"OptionSelectionClearsOthers", [](MainForm& f) { f.optTS[0].setValue(true); f.optTS[2].setValue(true); },
+        MirrorCase{"OptionSelectionClearsOthers",
+                   [](MainForm& f) {
+                       f.optTS[0].setValue(true);
+                       f.optTS[2].setValue(true);
+                   },
                    [](MainWindow& w, MainForm& f) {
                        return checked(w.widgetOf(f.optTS[0])) + checked(w.widgetOf(f.optTS[2]));
                    },
@@ -86,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"TextBoxText", [](MainForm& f) { f.txtSTime.setText("2.5"); },
                    [](MainWindow& w, MainForm& f) { return text(w.widgetOf(f.txtSTime)); }, "2.5"},
         MirrorCase{"ComboItemsAndIndex",
-                   [](MainForm& f) { f.cmbFun.addItem("DCV"); f.cmbFun.addItem("ACV"); f.cmbFun.setListIndex(1); },
+                   [](MainForm& f) {
+                       f.cmbFun.addItem("DCV");
+                       f.cmbFun.addItem("ACV");
+                       f.cmbFun.setListIndex(1);
+                   },
                    [](MainWindow& w, MainForm& f) { return text(w.widgetOf(f.cmbFun)); }, "ACV"},
         MirrorCase{"SliderValue", [](MainForm& f) { f.trgLvl.setValue(101); },
                    [](MainWindow& w, MainForm& f) {
@@ -104,12 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"Enabled", [](MainForm& f) { f.cmdSetup.setEnabled(false); },
                    [](MainWindow& w, MainForm& f) { return w.widgetOf(f.cmdSetup)->isEnabled() ? "on" : "off"; },
                    "off"},
-        MirrorCase{"LabelMovesWithItsTop", [](MainForm& f) { f.posDV[0].setTop(1500); },
-                   [](MainWindow& w, MainForm& f) {
-                       return QString::number(w.widgetOf(f.posDV[0])->y() - w.scale().y(1500));
+        MirrorCase{
+            "LabelMovesWithItsTop", [](MainForm& f) { f.posDV[0].setTop(1500); },
+            [](MainWindow& w, MainForm& f) { return QString::number(w.widgetOf(f.posDV[0])->y() - w.scale().y(1500)); },
+            "0"},
+        MirrorCase{"TabSelection",
+                   [](MainForm& f) {
+                       f.SSTab1.onClick = nullptr;
+                       f.SSTab1.setTab(1);
                    },
-                   "0"},
-        MirrorCase{"TabSelection", [](MainForm& f) { f.SSTab1.onClick = nullptr; f.SSTab1.setTab(1); },
                    [](MainWindow& w, MainForm&) { return QString::number(w.tabBar()->currentIndex()); }, "1"},
         MirrorCase{"TabCountFromModel", [](MainForm& f) { f.SSTab1.setTabs(1); },
                    [](MainWindow& w, MainForm&) { return QString::number(w.tabBar()->count()); }, "1"},
@@ -189,7 +204,9 @@ TEST_F(ViewTest, UserClickTogglesTheCheckBoxModel) {
 
 TEST_F(ViewTest, HandlerThatRevertsTheValueWinsOverTheWidget) {
     // A handler may put the value back (a guard refusing the change): the widget follows the model.
-    f().chkMld.onClick = [&] { if (f().chkMld.value() == 1) f().chkMld.setValue(0); };
+    f().chkMld.onClick = [&] {
+        if (f().chkMld.value() == 1) f().chkMld.setValue(0);
+    };
     auto* b = widget<QCheckBox>(f().chkMld);
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(f().chkMld.value(), 0);
@@ -231,7 +248,9 @@ TEST_F(ViewTest, TypingSetsTheTextAndEnterIsAKeyPress) {
 
 TEST_F(ViewTest, MouseDownReachesTheTextBox) {
     // The file-name box empties its prompt on a mouse press.
-    f().txtFn[1].onMouseDown = [&] { if (f().txtFn[1].text() == "File Name") f().txtFn[1].setText(""); };
+    f().txtFn[1].onMouseDown = [&] {
+        if (f().txtFn[1].text() == "File Name") f().txtFn[1].setText("");
+    };
     f().SSTab1.onClick = nullptr;
     f().panDlog.setVisible(true);
     QTest::mouseClick(widget<QLineEdit>(f().txtFn[1]), Qt::LeftButton);
@@ -353,22 +372,49 @@ namespace rovozo::ui {
 namespace {
 
 std::vector<const Control*> everyControl(const MainForm& f) {
-    std::vector<const Control*> all = {&f.cmdClock, &f.cmdSprint, &f.SSTab1, &f.StatusBar1, &f.picMscope, &f.lblMname,
-                                       &f.lblSTime, &f.txtSTime, &f.cmdStart, &f.picScope, &f.posT, &f.markT,
-                                       &f.lblDmm, &f.panAfn, &f.panScon, &f.lblHd, &f.chkHat, &f.sldPosH, &f.chkAt,
-                                       &f.chkSgl, &f.cmdSlp, &f.trgLvl, &f.fraFun, &f.cmbFun, &f.fraMem, &f.txtMad,
-                                       &f.chkMld, &f.chkMhld, &f.picDmm, &f.dmmMrdg, &f.dmmMrge, &f.chkDmAt,
-                                       &f.panDlog, &f.lblDttl, &f.cmbDmod, &f.grdLog, &f.panTrd, &f.picTrd, &f.barTrd,
-                                       &f.cmdLprt, &f.picStm, &f.lblStm, &f.chkLog1, &f.chkLog0, &f.cmdSetup,
-                                       &f.chkSub, &f.chkHold, &f.picSet};
+    std::vector<const Control*> all = {
+        &f.cmdClock, &f.cmdSprint, &f.SSTab1,  &f.StatusBar1, &f.picMscope, &f.lblMname, &f.lblSTime, &f.txtSTime,
+        &f.cmdStart, &f.picScope,  &f.posT,    &f.markT,      &f.lblDmm,    &f.panAfn,   &f.panScon,  &f.lblHd,
+        &f.chkHat,   &f.sldPosH,   &f.chkAt,   &f.chkSgl,     &f.cmdSlp,    &f.trgLvl,   &f.fraFun,   &f.cmbFun,
+        &f.fraMem,   &f.txtMad,    &f.chkMld,  &f.chkMhld,    &f.picDmm,    &f.dmmMrdg,  &f.dmmMrge,  &f.chkDmAt,
+        &f.panDlog,  &f.lblDttl,   &f.cmbDmod, &f.grdLog,     &f.panTrd,    &f.picTrd,   &f.barTrd,   &f.cmdLprt,
+        &f.picStm,   &f.lblStm,    &f.chkLog1, &f.chkLog0,    &f.cmdSetup,  &f.chkSub,   &f.chkHold,  &f.picSet};
     auto add = [&all](const auto& arr) {
         for (const auto& c : arr) all.push_back(&c);
     };
-    add(f.cmdBttn); add(f.Txled); add(f.posDV); add(f.lblSinf); add(f.picScon); add(f.cmdVu); add(f.cmdVd);
-    add(f.chkVac); add(f.chkVat); add(f.chkVof); add(f.lblVd); add(f.sldPosV); add(f.cmdTud); add(f.optTS);
-    add(f.madUD); add(f.txtFn); add(f.cmdSave); add(f.cmdLoad); add(f.optFun); add(f.mrgUD); add(f.optFmt);
-    add(f.picSwin); add(f.lblSrdg); add(f.optLog); add(f.txtLog); add(f.cmdSud); add(f.cmdLog); add(f.lblXrdg);
-    add(f.lblYdg); add(f.cmdSub); add(f.lblSet); add(f.txtSet); add(f.cmdSet);
+    add(f.cmdBttn);
+    add(f.Txled);
+    add(f.posDV);
+    add(f.lblSinf);
+    add(f.picScon);
+    add(f.cmdVu);
+    add(f.cmdVd);
+    add(f.chkVac);
+    add(f.chkVat);
+    add(f.chkVof);
+    add(f.lblVd);
+    add(f.sldPosV);
+    add(f.cmdTud);
+    add(f.optTS);
+    add(f.madUD);
+    add(f.txtFn);
+    add(f.cmdSave);
+    add(f.cmdLoad);
+    add(f.optFun);
+    add(f.mrgUD);
+    add(f.optFmt);
+    add(f.picSwin);
+    add(f.lblSrdg);
+    add(f.optLog);
+    add(f.txtLog);
+    add(f.cmdSud);
+    add(f.cmdLog);
+    add(f.lblXrdg);
+    add(f.lblYdg);
+    add(f.cmdSub);
+    add(f.lblSet);
+    add(f.txtSet);
+    add(f.cmdSet);
     for (int i = 0; i < 8; ++i)
         if (i != 5) all.push_back(&f.vdtrd[static_cast<size_t>(i)]);
     return all;

@@ -76,7 +76,9 @@ bool runUntil(const std::function<bool()>& done, int limitMs) {
     if (done()) return true;
     QEventLoop loop;
     QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
     look.start(20);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     loop.exec();
@@ -111,9 +113,9 @@ private:
 
 int bystanders() {
     // Report id 1: 8 bytes in, 8 bytes out.
-    static const unsigned char numbered[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x15, 0x00,
-                                             0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02,
-                                             0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
+    static const unsigned char numbered[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x15,
+                                             0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x08, 0x09, 0x01,
+                                             0x81, 0x02, 0x95, 0x08, 0x09, 0x01, 0x91, 0x02, 0xC0};
     struct Bystander {
         const char* name;
         sim::UhidIdentity id;
@@ -122,10 +124,18 @@ int bystanders() {
     };
     Bystander b[2];
     b[0].name = "other-vendor";
-    b[0].id = {QStringLiteral("Another vendor's device"), QStringLiteral("vm-probe/other"), 0x03, 0x1209, 0xE001,
+    b[0].id = {QStringLiteral("Another vendor's device"),
+               QStringLiteral("vm-probe/other"),
+               0x03,
+               0x1209,
+               0xE001,
                sim::instrumentDescriptor()};
     b[1].name = "numbered";
-    b[1].id = {QStringLiteral("Numbered reports"), QStringLiteral("vm-probe/numbered"), 0x03, 0x10C4, 0xE00A,
+    b[1].id = {QStringLiteral("Numbered reports"),
+               QStringLiteral("vm-probe/numbered"),
+               0x03,
+               0x10C4,
+               0xE00A,
                QByteArray(reinterpret_cast<const char*>(numbered), sizeof numbered)};
     for (auto& d : b) {
         QString error;
@@ -189,20 +199,25 @@ int window(int argc, char** argv) {
         if (tick) tick();
     };
     auto panel3 = [&] { return w.statusPanel(3)->text(); };
-    auto clickLink = [&] { QTest::mouseClick(qobject_cast<QPushButton*>(w.widgetOf(ctx.form.cmdBttn[0])), Qt::LeftButton); };
+    auto clickLink = [&] {
+        QTest::mouseClick(qobject_cast<QPushButton*>(w.widgetOf(ctx.form.cmdBttn[0])), Qt::LeftButton);
+    };
 
     // First start without an INI file: the search finds product 0xE003 and keeps it.
     const bool loaded = ctx.startup->Form_Load();
     const QString productId = program.iniValue(QStringLiteral("ProductId"));
     const QString comPort = program.iniValue(QStringLiteral("ComPort"));
     const QString model = program.iniValue(QStringLiteral("System ID"));
-    check("window-first-start", loaded && fakes.dialogs.shown.empty() && productId == QLatin1String("-8189") &&
-                                    comPort == QLatin1String("0") && model.trimmed() == QLatin1String("R7710"),
+    check("window-first-start",
+          loaded && fakes.dialogs.shown.empty() && productId == QLatin1String("-8189") &&
+              comPort == QLatin1String("0") && model.trimmed() == QLatin1String("R7710"),
           QStringLiteral("loaded %1, ProductId '%2', ComPort '%3', model '%4', messages: %5")
-              .arg(loaded).arg(productId, comPort, model, messagesOf(fakes.dialogs)));
+              .arg(loaded)
+              .arg(productId, comPort, model, messagesOf(fakes.dialogs)));
 
     clickLink();
-    check("window-link", panel3() == QLatin1String("Connected") && ctx.form.cmdBttn[0].backColor() == colors::LightGreen,
+    check("window-link",
+          panel3() == QLatin1String("Connected") && ctx.form.cmdBttn[0].backColor() == colors::LightGreen,
           QStringLiteral("panel 3 '%1', messages: %2").arg(panel3(), messagesOf(fakes.dialogs)));
 
     // Sampling through the interval timer draws the traces.
@@ -210,20 +225,28 @@ int window(int argc, char** argv) {
     if (!ctx.form.tmrInt.enabled()) ctx.form.cmdStart.userClick();
     const bool sampled = runUntil([&] { return ticks >= 5 || !fakes.dialogs.shown.empty(); }, 20000);
     check("window-samples", sampled && fakes.dialogs.shown.empty() && ctx.form.picScope.lines().size() > 100,
-          QStringLiteral("%1 ticks, %2 lines, messages: %3").arg(ticks).arg(ctx.form.picScope.lines().size()).arg(messagesOf(fakes.dialogs)));
+          QStringLiteral("%1 ticks, %2 lines, messages: %3")
+              .arg(ticks)
+              .arg(ctx.form.picScope.lines().size())
+              .arg(messagesOf(fakes.dialogs)));
 
     // The device goes away after the first report of the next answer.
     const QString ack = sim.control(QStringLiteral("fault unplug"));
     const int beepsBefore = fakes.beeper.count;
     const bool told = runUntil([&] { return !fakes.dialogs.shown.empty(); }, 20000);
     const QString seen = messagesOf(fakes.dialogs);
-    check("window-unplug-told", told && ack.startsWith(QLatin1String("ok")) &&
-                                    seen == QLatin1String("Device not detected...Please check USB cable & connector. / Connection Error"),
+    check("window-unplug-told",
+          told && ack.startsWith(QLatin1String("ok")) &&
+              seen == QLatin1String("Device not detected...Please check USB cable & connector. / Connection Error"),
           QStringLiteral("sim '%1', messages: %2").arg(ack, seen));
-    check("window-unplug-state", panel3() == QLatin1String("Disconnected") && !ctx.form.tmrInt.enabled() &&
-                                     ctx.form.cmdStart.caption() == QLatin1String("Start") &&
-                                     ctx.form.cmdBttn[0].backColor() == colors::ButtonFace && !ctx.ch.UsbOpen,
-          QStringLiteral("panel 3 '%1', timer %2, start '%3'").arg(panel3()).arg(ctx.form.tmrInt.enabled()).arg(ctx.form.cmdStart.caption()));
+    check("window-unplug-state",
+          panel3() == QLatin1String("Disconnected") && !ctx.form.tmrInt.enabled() &&
+              ctx.form.cmdStart.caption() == QLatin1String("Start") &&
+              ctx.form.cmdBttn[0].backColor() == colors::ButtonFace && !ctx.ch.UsbOpen,
+          QStringLiteral("panel 3 '%1', timer %2, start '%3'")
+              .arg(panel3())
+              .arg(ctx.form.tmrInt.enabled())
+              .arg(ctx.form.cmdStart.caption()));
     check("window-unplug-beep", fakes.beeper.count == beepsBefore + 1,
           QStringLiteral("%1 beeps").arg(fakes.beeper.count - beepsBefore));
     // Nothing runs on after the loss: a second of the event loop costs next to no CPU.
@@ -236,15 +259,19 @@ int window(int argc, char** argv) {
     const QString plug = sim.control(QStringLiteral("plug"));
     fakes.dialogs.shown.clear();
     clickLink();
-    check("window-relink", plug.startsWith(QLatin1String("ok plug /dev/hidraw")) && panel3() == QLatin1String("Connected") &&
-                               ctx.form.cmdBttn[0].backColor() == colors::LightGreen && fakes.dialogs.shown.empty(),
+    check("window-relink",
+          plug.startsWith(QLatin1String("ok plug /dev/hidraw")) && panel3() == QLatin1String("Connected") &&
+              ctx.form.cmdBttn[0].backColor() == colors::LightGreen && fakes.dialogs.shown.empty(),
           QStringLiteral("sim '%1', panel 3 '%2', messages: %3").arg(plug, panel3(), messagesOf(fakes.dialogs)));
     ctx.form.picScope.erase();
     const int ticksBefore = ticks;
     if (!ctx.form.tmrInt.enabled()) ctx.form.cmdStart.userClick();
     const bool again = runUntil([&] { return ticks >= ticksBefore + 3 || !fakes.dialogs.shown.empty(); }, 20000);
     check("window-samples-again", again && fakes.dialogs.shown.empty() && ctx.form.picScope.lines().size() > 100,
-          QStringLiteral("%1 ticks, %2 lines, messages: %3").arg(ticks - ticksBefore).arg(ctx.form.picScope.lines().size()).arg(messagesOf(fakes.dialogs)));
+          QStringLiteral("%1 ticks, %2 lines, messages: %3")
+              .arg(ticks - ticksBefore)
+              .arg(ctx.form.picScope.lines().size())
+              .arg(messagesOf(fakes.dialogs)));
     ctx.form.tmrInt.setEnabled(false);
     return failures == 0 ? 0 : 1;
 }
@@ -257,8 +284,8 @@ void onAlarm(int) { ++alarms; }
 int storm(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::SimProcess sim;
-    if (!sim.start({QStringLiteral("--uhid"), QStringLiteral("--samples"), QStringLiteral("full"), QStringLiteral("--late-ms"),
-                    QStringLiteral("3000")})) {
+    if (!sim.start({QStringLiteral("--uhid"), QStringLiteral("--samples"), QStringLiteral("full"),
+                    QStringLiteral("--late-ms"), QStringLiteral("3000")})) {
         check("storm-sim", false, QStringLiteral("the virtual instrument did not come up on /dev/uhid"));
         return 1;
     }
@@ -280,8 +307,13 @@ int storm(int argc, char** argv) {
     QString firstBad;
     for (int i = 0; i < 200; ++i) {
         ctx.usb->exchange(QStringLiteral("DRS??"));
-        if (ctx.ch.UsbOpen && ctx.ch.RxCnt == frame && fakes.dialogs.shown.empty()) ++good;
-        else if (firstBad.isEmpty()) firstBad = QStringLiteral("exchange %1: RxCnt %2, messages: %3").arg(i).arg(ctx.ch.RxCnt).arg(messagesOf(fakes.dialogs));
+        if (ctx.ch.UsbOpen && ctx.ch.RxCnt == frame && fakes.dialogs.shown.empty())
+            ++good;
+        else if (firstBad.isEmpty())
+            firstBad = QStringLiteral("exchange %1: RxCnt %2, messages: %3")
+                           .arg(i)
+                           .arg(ctx.ch.RxCnt)
+                           .arg(messagesOf(fakes.dialogs));
     }
     const int stormAlarms = alarms;
     check("storm-waveforms", good == 200 && stormAlarms > 200,
@@ -290,15 +322,24 @@ int storm(int argc, char** argv) {
     // A late answer still arrives within the limit although every wait is interrupted.
     sim.control(QStringLiteral("fault late"));
     ctx.usb->exchange(QStringLiteral("DRS??"));
-    check("storm-late-answer", ctx.ch.UsbOpen && ctx.ch.RxCnt == frame && fakes.dialogs.shown.empty() && fakes.beeper.count == 0,
-          QStringLiteral("RxCnt %1, beeps %2, messages: %3").arg(ctx.ch.RxCnt).arg(fakes.beeper.count).arg(messagesOf(fakes.dialogs)));
+    check("storm-late-answer",
+          ctx.ch.UsbOpen && ctx.ch.RxCnt == frame && fakes.dialogs.shown.empty() && fakes.beeper.count == 0,
+          QStringLiteral("RxCnt %1, beeps %2, messages: %3")
+              .arg(ctx.ch.RxCnt)
+              .arg(fakes.beeper.count)
+              .arg(messagesOf(fakes.dialogs)));
 
     // No answer at all: the limit runs out as a time-out, not as a failed read.
     sim.control(QStringLiteral("fault noanswer"));
     ctx.usb->exchange(QStringLiteral("DRS??"));
-    check("storm-no-answer", !ctx.ch.UsbOpen && fakes.beeper.count == 1 &&
-                                 messagesOf(fakes.dialogs) == QLatin1String("Device not detected...Please check USB cable & connector. / Connection Error"),
-          QStringLiteral("open %1, beeps %2, messages: %3").arg(ctx.ch.UsbOpen).arg(fakes.beeper.count).arg(messagesOf(fakes.dialogs)));
+    check("storm-no-answer",
+          !ctx.ch.UsbOpen && fakes.beeper.count == 1 &&
+              messagesOf(fakes.dialogs) ==
+                  QLatin1String("Device not detected...Please check USB cable & connector. / Connection Error"),
+          QStringLiteral("open %1, beeps %2, messages: %3")
+              .arg(ctx.ch.UsbOpen)
+              .arg(fakes.beeper.count)
+              .arg(messagesOf(fakes.dialogs)));
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
     return failures == 0 ? 0 : 1;
@@ -317,16 +358,22 @@ int serial(int argc, char** argv) {
     const QString comPort = program.iniValue(QStringLiteral("ComPort"));
     const QString baud = program.iniValue(QStringLiteral("BaudRate"));
     const QString panel2 = ctx.form.StatusBar1.panel(2);
-    check("serial-first-start", loaded && fakes.dialogs.shown.empty() && comPort == QLatin1String("2") &&
-                                    baud == QLatin1String("2400") && panel2 == QLatin1String("COM2:2400"),
+    check("serial-first-start",
+          loaded && fakes.dialogs.shown.empty() && comPort == QLatin1String("2") && baud == QLatin1String("2400") &&
+              panel2 == QLatin1String("COM2:2400"),
           QStringLiteral("loaded %1, ComPort '%2', BaudRate '%3', panel 2 '%4', messages: %5")
-              .arg(loaded).arg(comPort, baud, panel2, messagesOf(fakes.dialogs)));
+              .arg(loaded)
+              .arg(comPort, baud, panel2, messagesOf(fakes.dialogs)));
     ctx.startup->cmdBttn_Click(0);
     ctx.channel->sendCmd(QStringLiteral("DRS??"));
-    check("serial-link", ctx.form.StatusBar1.panel(3) == QLatin1String("Connected") && fakes.dialogs.shown.empty() &&
-                             !ctx.ch.ComTimeout && ctx.form.picScope.lines().size() > 100,
+    check("serial-link",
+          ctx.form.StatusBar1.panel(3) == QLatin1String("Connected") && fakes.dialogs.shown.empty() &&
+              !ctx.ch.ComTimeout && ctx.form.picScope.lines().size() > 100,
           QStringLiteral("panel 3 '%1', time-out %2, %3 lines, messages: %4")
-              .arg(ctx.form.StatusBar1.panel(3)).arg(ctx.ch.ComTimeout).arg(ctx.form.picScope.lines().size()).arg(messagesOf(fakes.dialogs)));
+              .arg(ctx.form.StatusBar1.panel(3))
+              .arg(ctx.ch.ComTimeout)
+              .arg(ctx.form.picScope.lines().size())
+              .arg(messagesOf(fakes.dialogs)));
     return failures == 0 ? 0 : 1;
 }
 
