@@ -147,7 +147,7 @@ fi
 expected="bystanders-up sim-up cli-identify cli-waveform-full-range cli-recall-txt cli-recall-xls cli-meter cli-trend
   udev-instrument-tagged udev-other-vendor-untagged window-first-start window-link window-samples window-unplug-told
   window-unplug-state window-unplug-beep window-unplug-idle window-relink window-samples-again storm-waveforms
-  storm-late-answer storm-no-answer serial-first-start serial-link bystanders-never-opened"
+  storm-late-answer storm-no-answer fault-garbage fault-twice fault-overlong serial-first-start serial-link bystanders-never-opened"
 for name in $expected; do
   if ! grep -q "^VM-CHECK $name ok\$" "$log.txt"; then
     echo "FAIL: $name: $(grep "^VM-CHECK $name " "$log.txt" || echo 'no verdict')"

@@ -72,6 +72,7 @@ exec 5>&-
 
 vm_probe window 2>&1
 vm_probe storm 2>&1
+vm_probe faults 2>&1
 # No USB instrument now: the first start searches the serial ports.
 vm_probe serial 2>&1
 

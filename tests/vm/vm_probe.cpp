@@ -10,6 +10,8 @@
 //   vm_probe window       the main window (offscreen) with the real HID bus: first
 //                         start, link, sampling, the device destroyed mid-answer, replug
 //   vm_probe storm        USB exchanges while SIGALRM arrives every millisecond
+//   vm_probe faults       the instrument's spoilt answers through uhid and hidraw end
+//                         as they do in process, and the next exchange is sound
 //   vm_probe serial       first start with no USB instrument: the port search over the
 //                         guest's 8250 UARTs finds the instrument QEMU put behind ttyS1
 #include <QApplication>
@@ -279,7 +281,7 @@ int window(int argc, char** argv) {
 // --- the signal storm -------------------------------------------------------------
 
 volatile sig_atomic_t alarms = 0;
-void onAlarm(int) { ++alarms; }
+void onAlarm(int) { alarms = alarms + 1; }
 
 int storm(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -345,6 +347,66 @@ int storm(int argc, char** argv) {
     return failures == 0 ? 0 : 1;
 }
 
+// --- spoilt answers ---------------------------------------------------------------
+
+int faults(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    test::SimProcess sim;
+    if (!sim.start({QStringLiteral("--uhid"), QStringLiteral("--samples"), QStringLiteral("full")})) {
+        check("faults-sim", false, QStringLiteral("the virtual instrument did not come up on /dev/uhid"));
+        return 1;
+    }
+    test::FakeServices fakes;
+    HidapiBus bus;
+    WindowProgram ctx(fakes.services(nullptr, &bus));
+    test::asAfterUsbStartup(ctx);
+    const int frame = 290;  // a waveform record with STX and ETX
+    const QString cableText =
+        QStringLiteral("Device not detected...Please check USB cable & connector. / Connection Error");
+
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool lost;  // the exchange fails as a time-out does: told, beep, handle closed
+    };
+    // Noise before the STX is dropped; of an answer sent twice the first frame counts
+    // and the rest is never asked for; an answer longer than the program's buffer is
+    // dropped without asking for the rest.
+    const Case cases[] = {
+        {"fault-garbage", "garbage", false},
+        {"fault-twice", "twice", false},
+        {"fault-overlong", "overlong", true},
+    };
+    for (const Case& c : cases) {
+        fakes.dialogs.shown.clear();
+        const int beepsBefore = fakes.beeper.count;
+        const QString ack = sim.control(QStringLiteral("fault %1").arg(QLatin1String(c.fault)));
+        ctx.usb->exchange(QStringLiteral("DRS??"));
+        const int rx = ctx.ch.RxCnt;
+        const bool open = ctx.ch.UsbOpen;
+        const QString seen = messagesOf(fakes.dialogs);
+        const int beeps = fakes.beeper.count - beepsBefore;
+        const bool asExpected =
+            c.lost ? !open && seen == cableText && beeps == 1 : open && rx == frame && seen.isEmpty() && beeps == 0;
+        // The exchange after it gets its own answer, whole.
+        fakes.dialogs.shown.clear();
+        ctx.usb->exchange(QStringLiteral("DRS??"));
+        const bool next = ctx.ch.UsbOpen && ctx.ch.RxCnt == frame && fakes.dialogs.shown.empty();
+        check(c.name, ack.startsWith(QLatin1String("ok")) && asExpected && next,
+              QStringLiteral("sim '%1'; spoilt: open %2, RxCnt %3, beeps %4, messages '%5'; next: open %6, "
+                             "RxCnt %7, messages '%8'")
+                  .arg(ack)
+                  .arg(open)
+                  .arg(rx)
+                  .arg(beeps)
+                  .arg(seen)
+                  .arg(ctx.ch.UsbOpen)
+                  .arg(ctx.ch.RxCnt)
+                  .arg(messagesOf(fakes.dialogs)));
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 // --- the serial ports ---------------------------------------------------------------
 
 int serial(int argc, char** argv) {
@@ -384,7 +446,8 @@ int main(int argc, char** argv) {
     if (what == QLatin1String("bystanders")) return bystanders();
     if (what == QLatin1String("window")) return window(argc, argv);
     if (what == QLatin1String("storm")) return storm(argc, argv);
+    if (what == QLatin1String("faults")) return faults(argc, argv);
     if (what == QLatin1String("serial")) return serial(argc, argv);
-    std::fprintf(stderr, "usage: vm_probe bystanders|window|storm|serial\n");
+    std::fprintf(stderr, "usage: vm_probe bystanders|window|storm|faults|serial\n");
     return 2;
 }
