@@ -34,7 +34,7 @@ missing() {
 }
 
 qemu=$(command -v qemu-system-x86_64) || missing "qemu-system-x86_64 is not installed (package qemu-system-x86)"
-for tool in cpio gzip ldd udevadm; do command -v $tool > /dev/null || missing "$tool is not installed"; done
+for tool in cpio gzip ldd file udevadm; do command -v $tool > /dev/null || missing "$tool is not installed"; done
 busybox=$(command -v busybox) || missing "busybox is not installed (package busybox-static)"
 kernel=$(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1) || true
 [ -n "$kernel" ] || missing "no kernel image in /boot (package linux-image-amd64)"
@@ -95,8 +95,8 @@ for m in hid uhid hid-generic; do
   [ -n "$rel" ] || missing "kernel $kver has no module $m"
   case "$rel" in
     *.ko) cp "$moddir/$rel" "$root/lib/modules/$m.ko" ;;
-    *.ko.xz) xz -dc "$moddir/$rel" > "$root/lib/modules/$m.ko" ;;
-    *.ko.zst) zstd -qdc "$moddir/$rel" > "$root/lib/modules/$m.ko" ;;
+    *.ko.xz) command -v xz > /dev/null || missing "xz is not installed"; xz -dc "$moddir/$rel" > "$root/lib/modules/$m.ko" ;;
+    *.ko.zst) command -v zstd > /dev/null || missing "zstd is not installed"; zstd -qdc "$moddir/$rel" > "$root/lib/modules/$m.ko" ;;
     *) missing "cannot unpack module $rel" ;;
   esac
   echo "$m.ko" >> "$root/modules.list"
