@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -311,6 +312,24 @@ INSTANTIATE_TEST_SUITE_P(Options, SimCli,
                                            CliCase{{"--records", "17001"}, 2, "--records must be"},
                                            CliCase{{"--fault", "sometimes"}, 2, "unknown fault"},
                                            CliCase{{"--model", "TOOLONG7"}, 2, "--model"},
-                                           CliCase{{"--samples", "ramp"}, 2, "--samples must be"}));
+                                           CliCase{{"--samples", "ramp"}, 2, "--samples must be"},
+                                           CliCase{{"--uhid", "--product-id", "E005"}, 2, "--product-id must be"},
+                                           CliCase{{"--uhid", "--product-id", "E01"}, 2, "--product-id must be"},
+                                           CliCase{{"--product-id", "E002"}, 2, "--product-id goes with --uhid"},
+                                           CliCase{{"--uhid", "--baud", "2400"}, 2, "--baud and --pace are for"}));
+
+// Without /dev/uhid (build machines have none) the HID device cannot be made: the
+// program says why and ends.
+TEST(SimUhid, WithoutTheKernelsDeviceSaysWhy) {
+    REQUIRE_SIM_BINARY();
+    if (QFile::exists(QStringLiteral("/dev/uhid"))) GTEST_SKIP() << "/dev/uhid is here (the VM test covers it)";
+    QProcess p;
+    p.start(simBinary(), {QStringLiteral("--uhid")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("cannot open /dev/uhid"))) << err.toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+}
 
 }  // namespace
