@@ -14,5 +14,6 @@ echo "$out" | grep -E '^(HidVm|Benchmark|-----|guest ran|booting)' || { echo "$o
 echo "$out" | awk '
   /^HidVm\/Hidraw/     { hid = $2 }
   /^HidVm\/InProcess/  { inproc = $2 }
-  /^HidVm\/WaitingCpu/ { share = $NF }
-  END { if (hid > 0 && inproc > 0) printf "waveform exchanges/s: hidraw %.0f, in process %.0f, ratio %.3f; CPU share while waiting on a read: %s\n", 1e6 / hid, 1e6 / inproc, inproc / hid, share }'
+  # The counter comes with an SI suffix ("3.02m").
+  /^HidVm\/WaitingCpu/ { share = $NF; f = 1; if (share ~ /m$/) f = 1e-3; else if (share ~ /u$/) f = 1e-6; share = (share + 0) * f }
+  END { if (hid > 0 && inproc > 0) printf "waveform exchanges/s: hidraw %.0f, in process %.0f, ratio %.3f; CPU share while waiting on a read: %.2f %%\n", 1e6 / hid, 1e6 / inproc, inproc / hid, 100 * share }'
