@@ -18,6 +18,7 @@
 #include "sim/instrument.h"
 #include "sim/pty_server.h"
 #include "sim/sim_hid.h"
+#include "support/device_link.h"
 #include "support/fakes.h"
 
 namespace rovozo::test {
@@ -65,7 +66,7 @@ struct FaultRig {
             answerTimer = std::make_unique<TimerBinding>(ctx->form.tmrCom);
             // Never touch the machine's real serial ports.
             for (int p = 1; p <= 4; ++p) ctx->link.PortDevices[p] = QString("/nonexistent/rovozo-port%1").arg(p);
-            ctx->link.PortDevices[1] = server->slavePath();
+            ctx->link.PortDevices[1] = devices.to(server->slavePath());
             ctx->link.ComPort = "1";
             ctx->link.BaudRate = "9600";
             ctx->link.ComWait = SerialWaitMs;
@@ -84,7 +85,7 @@ struct FaultRig {
         ctx.reset();
     }
 
-    bool ready() const { return transport == Transport::Hid || serverOpen; }
+    bool ready() const { return transport == Transport::Hid || (serverOpen && !ctx->link.PortDevices.at(1).isEmpty()); }
     bool linked() const { return ctx->startup->linked(); }
     // Presses "L I N K" when the window is unlinked.
     void link() {
@@ -96,7 +97,7 @@ struct FaultRig {
         if (transport == Transport::Pty) {
             cablePulled = false;
             server->plug();
-            ctx->link.PortDevices[1] = server->slavePath();
+            ctx->link.PortDevices[1] = devices.to(server->slavePath());
         } else {
             bus->plug();
         }
@@ -106,6 +107,7 @@ struct FaultRig {
     std::shared_ptr<sim::Instrument> instrument;
     std::unique_ptr<sim::PtyServer> server;
     bool serverOpen = false;
+    DeviceLinks devices;  // the names the program opens the pty by
     bool cablePulled = false;
     std::unique_ptr<sim::SimHidBus> bus;
     std::unique_ptr<QtSerialPort> port;
