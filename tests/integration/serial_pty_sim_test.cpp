@@ -13,6 +13,7 @@
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/timer_binding.h"
+#include "support/device_link.h"
 #include "support/fake_serial.h"
 #include "support/fakes.h"
 #include "support/sim_process.h"
@@ -46,7 +47,7 @@ protected:
     // Starts the simulator on port `comPort`; skips the test when it is not built.
     bool startSim(const QStringList& args, int comPort = 1) {
         if (!sim.start(args)) return false;
-        ctx->link.PortDevices[comPort] = sim.path();
+        ctx->link.PortDevices[comPort] = devices.to(sim.path());
         return true;
     }
     void link(int comPort, const QString& baud) {
@@ -64,6 +65,7 @@ protected:
                ctx->ch.RxBuf[size_t(ctx->ch.RxCnt - 1)] == 0x03;
     }
 
+    DeviceLinks devices;  // the names the program opens the ptys by
     FakeServices fs;
     QtSerialPort port;
     QtEventWait qtWait;
@@ -144,7 +146,7 @@ TEST_F(SerialSim, HangUpClosesThePortAndANewLineWorks) {
 
     const QString newPath = reply.section(' ', 2).trimmed();
     ASSERT_TRUE(newPath.startsWith("/dev/"));
-    ctx->link.PortDevices[1] = newPath;
+    ctx->link.PortDevices[1] = devices.to(newPath);
     link(1, "9600");
     EXPECT_TRUE(waveformRecordArrived());
 }

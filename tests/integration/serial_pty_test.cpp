@@ -21,6 +21,7 @@
 #include "replies/reply_interpreter.h"
 #include "platform/qt_serial_port.h"
 #include "platform/timer_binding.h"
+#include "support/device_link.h"
 #include "support/fake_serial.h"
 #include "support/fakes.h"
 
@@ -133,12 +134,13 @@ protected:
         ctx.reset();
     }
     void linkTo(const PtyInstrument& inst) {
-        ctx->link.PortDevices[1] = inst.slavePath();
+        ctx->link.PortDevices[1] = devices.to(inst.slavePath());
         ctx->ch.ComTimeout = false;
         ctx->serial->com_open();
         ASSERT_FALSE(ctx->ch.ComTimeout) << port.lastError().toStdString();
     }
 
+    DeviceLinks devices;  // the names the program opens the ptys by
     FakeServices fs;
     QtSerialPort port;
     QtEventWait qtWait;
@@ -251,7 +253,7 @@ TEST_F(SerialPty, SearchFindsTheInstrumentBehindAnOverriddenPort) {
     ASSERT_TRUE(inst.ok());
     inst.answer = [](const QByteArray& cmd) { return cmd == "SIM??" ? framed("sim:R7710 ") : QByteArray(); };
     ctx->router->onToken = [this](const QString& t) { ctx->replies->dspSinf(t); };
-    ctx->link.PortDevices[3] = inst.slavePath();
+    ctx->link.PortDevices[3] = devices.to(inst.slavePath());
     ctx->serial->findCom();
     EXPECT_FALSE(ctx->ch.ComTimeout);
     EXPECT_EQ(ctx->link.ComPort, "3");
