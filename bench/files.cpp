@@ -13,7 +13,7 @@
 #include "files/file_commands.h"
 #include "files/spreadsheet.h"
 #include "replies/label_tables.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 #include "support/fakes.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/controls.h"
 #include "files/surface_svg.h"
 #include "protocol/waveform_record.h"
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 #include "scope/scope_measurements.h"
-#include "scope/waveform_csv.h"
+#include "formats/waveform_csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;

@@ -10,6 +10,7 @@
 #include "app/link_window.h"
 #include "link/command_channel.h"
 #include "link/port_map.h"
+#include "protocol/answer_fields.h"
 #include "link/ini.h"
 #include "link/serial_link.h"
 #include "link/usb_link.h"
@@ -83,12 +84,7 @@ Startup::Startup(MainForm& form, ChannelState& ch, LinkSettings& link, CommandCh
     form_.cmdClock.onClick = [this] { cmdClock_Click(); };
 }
 
-std::optional<int> Startup::tabsForModel(const QString& modelId) {
-    const QString m = modelId.trimmed();
-    if (m == QLatin1String("R7710")) return 2;
-    if (m == QLatin1String("R7610") || m == QLatin1String("R7614") || m == QLatin1String("R7830")) return 1;
-    return std::nullopt;
-}
+std::optional<int> Startup::tabsForModel(const QString& modelId) { return protocol::tabsForModel(modelId); }
 
 std::optional<long long> Startup::leadingNumber(const QString& text) {
     qsizetype i = 0;

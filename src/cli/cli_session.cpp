@@ -28,7 +28,7 @@
 #include "cli/cli_services.h"
 #include "cli/cli_trace.h"
 #include "files/file_commands.h"
-#include "files/log_csv.h"
+#include "formats/log_csv.h"
 #include "files/spreadsheet.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
@@ -47,15 +47,15 @@
 #include "platform/qt_serial_port.h"
 #include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
-#include "files/xls_writer.h"
+#include "formats/xls_writer.h"
 #include "protocol/frame.h"
 #include "protocol/logger_block.h"
 #include "protocol/reading_value.h"
 #include "protocol/trend_point.h"
 #include "protocol/waveform_record.h"
 #include "replies/label_tables.h"
-#include "scope/waveform_csv.h"
-#include "files/wfm_file.h"
+#include "formats/waveform_csv.h"
+#include "formats/wfm_file.h"
 #include "sim/sim_hid.h"
 
 namespace rovozo::cli {
@@ -544,7 +544,7 @@ private:
         Grid& grid = ctx_->form.grdLog;
         auto rowsBytes = [&](int from, int to) {
             QByteArray b;
-            for (int r = from; r < to; ++r) b += csv ? logGridCsvLine(grid, r) : FileCommands::logTextLine(grid, r);
+            for (int r = from; r < to; ++r) b += csv ? logGridCsvLine(grid, r) : logTextLine(logGridRow(grid, r));
             return b;
         };
         Answer a = ask(QStringLiteral("DPC02"), anyAnswer);
@@ -558,7 +558,7 @@ private:
         // standard output can only be written whole.
         Output sink(out_);
         if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged,
-                                     csv ? logGridCsvHeading() : FileCommands::logTextLine(grid, 0)))
+                                     csv ? logCsvHeading() : logTextLine(logGridRow(grid, 0))))
             return writeFailed(sink);
 
         const bool tty = isatty(fileno(err_));

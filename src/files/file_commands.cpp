@@ -12,14 +12,14 @@
 #include <optional>
 #include <vector>
 
-#include "files/cell_text.h"
+#include "formats/log_csv.h"
 #include "platform/safe_write.h"
 #include "files/spreadsheet.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
 #include "protocol/waveform_record.h"
 #include "files/file_actions.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 
 namespace rovozo {
 
@@ -122,16 +122,10 @@ void FileCommands::saveRequestedWaveform(const protocol::WaveformRecord& record)
     wfm::writeFile(pathFor(form_.txtFn[0].text(), QStringLiteral(".wfm")), record.bytes().data());
 }
 
-QByteArray FileCommands::logTextLine(const Grid& g, int r) {
-    return codepage::encode(cell(g, r, 0) + QLatin1Char('\t') + celltext::asTimeOfDay(cell(g, r, 1)) +
-                            QLatin1Char('\t') + cell(g, r, 2) + QLatin1Char('\t') + cell(g, r, 3) +
-                            QStringLiteral("\r\n"));
-}
-
 QByteArray FileCommands::logText() const {
     const Grid& g = form_.grdLog;
     QByteArray text;
-    for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) text += logTextLine(g, r);
+    for (int r = 0; r < g.rows() && !cell(g, r, 0).isEmpty(); ++r) text += logTextLine(logGridRow(g, r));
     return text;
 }
 

@@ -58,8 +58,6 @@ public:
     // The ".txt" content of the log grid: rows from 0 up to the first row whose column 0
     // is empty, TAB-separated, times as hh:mm:ss, CR LF, Windows-1252 bytes.
     QByteArray logText() const;
-    // The line of grid row `r` in that file, CR LF included.
-    static QByteArray logTextLine(const Grid& grid, int r);
     // The "Error #: ..." message of a failure.
     static QString errorMessage(const FileError& e);
 

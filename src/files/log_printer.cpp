@@ -3,7 +3,7 @@
 #include "form/main_form.h"
 #include "platform/services.h"
 
-#include "files/cell_text.h"
+#include "formats/cell_text.h"
 #include "files/file_actions.h"
 #include "platform/printer.h"
 

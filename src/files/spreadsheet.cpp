@@ -7,26 +7,16 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "files/cell_text.h"
+#include "formats/cell_text.h"
 #include "files/file_commands.h"
 #include "platform/safe_write.h"
 #include "files/xls_reader.h"
-#include "files/xls_writer.h"
+#include "formats/table_workbook.h"
+#include "formats/xls_writer.h"
 
 namespace rovozo {
 
 namespace {
-
-// Sets one sheet cell from a grid text the way a spreadsheet takes a typed value.
-void putValue(xls::Workbook& wb, int row, int col, const QString& text, bool bold) {
-    if (auto n = celltext::readNumber(text)) {
-        wb.setNumber(row, col, *n, bold);
-    } else if (auto t = celltext::readTimeOnly(text)) {
-        wb.setTime(row, col, t->msecsSinceStartOfDay() / 86'400'000.0, bold);
-    } else {
-        wb.setText(row, col, text, bold);
-    }
-}
 
 // One imported cell as the grid's text: `role` 0 = record number, 1 = time, 2 = other.
 QString importText(const xls::CellValue& v, int role) {
@@ -60,16 +50,10 @@ void Spreadsheet::message(const QString& text, const QString& title, int icon) {
 
 void Spreadsheet::fillWorkbook(xls::Workbook& wb, const Grid& grid, int firstRow, int firstCol, int lastRow,
                                int lastCol) {
-    // Headings in sheet row 1; the filled block around A1 is made bold.
-    bool bold = true;
-    for (int c = firstCol; c <= lastCol; ++c) {
-        QString h = grid.textMatrix(0, c);
-        if (h.isEmpty()) bold = false;
-        putValue(wb, 0, c - firstCol, h, bold);
-    }
-    int k = 1;
-    for (int r = firstRow; r <= lastRow; ++r, ++k)
-        for (int c = firstCol; c <= lastCol; ++c) putValue(wb, k, c - firstCol, grid.textMatrix(r, c), false);
+    // Headings in sheet row 1, then rows firstRow..lastRow.
+    xls::fillWorkbook(wb, lastRow - firstRow + 2, lastCol - firstCol + 1, [&](int row, int col) {
+        return grid.textMatrix(row == 0 ? 0 : firstRow + row - 1, firstCol + col);
+    });
 }
 
 bool Spreadsheet::Save_ExcelFile(MainForm& owner, const QString& gridName, const QString& path, int firstRow,

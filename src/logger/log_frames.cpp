@@ -7,15 +7,12 @@
 
 #include <algorithm>
 
+#include "formats/log_csv.h"
 #include "protocol/logger_block.h"
 
 namespace rovozo {
 
-const std::array<QString, 4>& LogFrames::headings() {
-    static const std::array<QString, 4> h = {QStringLiteral("  R/No"), QStringLiteral("Time"),
-                                             QStringLiteral("Reading"), QStringLiteral("    Remarks")};
-    return h;
-}
+const std::array<QString, 4>& LogFrames::headings() { return logHeadings(); }
 
 LogFrames::LogFrames(MainForm& form, const ChannelState& ch, LoggerState& log, Beeper* beeper)
     : form_(form), ch_(ch), log_(log), beeper_(beeper) {

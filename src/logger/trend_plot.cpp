@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "formats/trend_file.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
 #include "protocol/trend_point.h"
@@ -93,21 +94,9 @@ bool TrendPlot::saveTrd() {
     if (!isPlainFileName(name + QStringLiteral(".trd")))
         return fail(QFileDevice::OpenError, QStringLiteral("the name is not a valid file name"));
 
-    QByteArray text;
-    auto line = [&](const QString& s) {
-        text += codepage::encode(s);
-        text += "\r\n";
-    };
     const MainForm& f = form_;
-    line(f.vdtrd[7].caption());
-    line(f.vdtrd[1].caption());
-    line(f.vdtrd[3].caption());
-    for (int i = 0; i < Points; ++i) {
-        const QString& e = log_.TrendBuf[i];
-        // The format has only values and empty lines; an entry that is not a value
-        // could never be drawn, so it is written as never received.
-        line(protocol::trendEntryValue(e) ? normalizedEntry(e) : QString());
-    }
+    const QByteArray text =
+        trendfile::trdText({f.vdtrd[7].caption(), f.vdtrd[1].caption(), f.vdtrd[3].caption()}, log_.TrendBuf);
 
     QSaveFile file(path);
     // Unbuffered: a buffered QSaveFile (Qt 6.4) commits a file cut short by a full

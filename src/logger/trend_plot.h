@@ -5,6 +5,8 @@
 // x = 750 + 30*i, y = 30*v - 1260 twips.
 #include <QString>
 
+#include "formats/trend_file.h"
+
 namespace rovozo {
 
 class Dialogs;
@@ -14,7 +16,7 @@ struct MainForm;
 
 class TrendPlot {
 public:
-    static constexpr int Points = 120;  // indices 0..119
+    static constexpr int Points = trendfile::Points;  // indices 0..119
     static constexpr int LastPoint = Points - 1;
     static constexpr int FileLines = 3 + Points;
     // Largest ".trd" file the loader reads; a real one is well under 1 KiB.

@@ -4,6 +4,7 @@
 #include "form/window_state.h"
 #include "link/link_state.h"
 
+#include "protocol/answer_fields.h"
 #include "protocol/token_fields.h"
 
 namespace rovozo {
@@ -11,8 +12,6 @@ namespace rovozo {
 namespace {
 
 const char* const ModeItems[] = {"DATA LOGGER", "RECORD MODE", "RELATIVE MODE", "COMPARE MODE", "TREND PLOT"};
-const char* const Spans[] = {"20Sec", "40Sec", "1Min",  "2Min",  "5Min",  "10Min",
-                             "20Min", "50Min", "1Hour", "2Hour", "5Hour", "10Hour"};
 const char* const Vdivs[] = {"50mV", "0.1V", "0.2V", "0.5V", "1V",   "2V",  "5V",
                              "10V",  "20V",  "50V",  "100V", "200V", "500V"};
 const char* const Ohms[] = {"2k", "20k", "200k", "2M"};
@@ -42,7 +41,8 @@ void LabelTables::initList() {
     f.cmbDmod.clear();
     for (const char* mode : ModeItems) f.cmbDmod.addItem(QLatin1String(mode));
 
-    fill(rep.SpanText, Spans);
+    for (size_t i = 0; i < rep.SpanText.size(); ++i)
+        rep.SpanText[i] = protocol::spanText(static_cast<int>(i)).value_or(QString());
     log_.SpanIdx = 0;
     f.lblStm.setCaption(rep.SpanText[log_.SpanIdx]);
 

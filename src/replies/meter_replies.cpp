@@ -2,6 +2,7 @@
 #include "form/main_form.h"
 #include "form/window_state.h"
 #include "platform/services.h"
+#include "protocol/answer_fields.h"
 #include "protocol/logger_block.h"
 #include "protocol/token_fields.h"
 #include "protocol/trend_point.h"
@@ -41,8 +42,9 @@ void ReplyInterpreter::meterReading(QStringView token) {
     if (tab == ScopeTab) {
         f.lblDmm.setCaption(field(token, 5, 9).toString());
     } else if (tab == MeterTab) {
-        f.dmmMrdg.setCaption(field(token, 5, 6).toString());
-        f.dmmMrge.setCaption(field(token, 11, 4).toString());
+        const protocol::MeterReading m = protocol::meterReading(token);
+        f.dmmMrdg.setCaption(m.reading);
+        f.dmmMrge.setCaption(m.range);
     }
 }
 
@@ -66,14 +68,17 @@ void ReplyInterpreter::loggerParameters(QStringView token) {
         }
         return;
     case Trend: {
-        f.optLog.at(tokens::digit(field(token, 5, 1))).setValue(true);
-        f.txtLog[0].setText(tokens::trimBlanks(field(token, 7, 8)).toString());
+        const auto p = protocol::trendParameters(token);
+        if (!p) throw tokens::TokenError("no plot mode");
+        f.optLog.at(p->plotMode).setValue(true);
+        f.txtLog[0].setText(p->offset);
         f.vdtrd[7].setCaption(f.txtLog[0].text());
-        f.txtLog[1].setText(tokens::trimBlanks(field(token, 16, 8)).toString());
+        f.txtLog[1].setText(p->perDivision);
         f.vdtrd[1].setCaption(f.txtLog[1].text());
         f.vdtrd[2].setCaption(f.txtLog[1].text());
         // A span digit outside the table (13..15) or missing ends the token here.
-        f.lblStm.setCaption(rep_.SpanText.at(tokens::hexValue(field(token, 25, 1))));
+        if (!p->spanCode) throw tokens::TokenError("no span code");
+        f.lblStm.setCaption(rep_.SpanText.at(*p->spanCode));
         f.vdtrd[3].setCaption(f.lblStm.caption());
         return;
     }
@@ -136,7 +141,7 @@ void ReplyInterpreter::status(int code) {
     if (mode != DataLogger && mode != Trend) return;
 
     auto& log = log_;
-    if (!(code & 0x10)) {
+    if (!(code & protocol::StatusLogging)) {
         if (f.chkLog1.caption() == QLatin1String("Stop")) {
             actions_.writeLogMarker(protocol::LoggerEndMarker);
             if (log.LogEnd) f.cmdLoad[1].setEnabled(true);
@@ -149,7 +154,7 @@ void ReplyInterpreter::status(int code) {
         f.chkLog1.setCaption(QStringLiteral("Stop"));
         f.chkLog1.setBackColor(colors::Yellow);
     }
-    if (code & 0x40) log.DrtReady = true;
+    if (code & protocol::StatusReadingReady) log.DrtReady = true;
 }
 
 }  // namespace rovozo

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "protocol/answer_fields.h"
 #include "protocol/token_fields.h"
 
 namespace rovozo {
@@ -47,8 +48,8 @@ void ReplyInterpreter::interpret(QStringView token) {
     case keyCode('d', 'r', 'm'): meterReading(token); return;
     case keyCode('d', 'p', 's'): loggerParameters(token); return;
     case keyCode('d', 'r', 'p'): statistics(token); return;
-    case keyCode('s', 'i', 'd'): form_.frmMain.setCaption(tokens::field(token, 5, 30).toString()); return;
-    case keyCode('s', 'i', 'm'): link_.ModelId = tokens::field(token, 5, 6).toString(); return;
+    case keyCode('s', 'i', 'd'): form_.frmMain.setCaption(protocol::instrumentName(token)); return;
+    case keyCode('s', 'i', 'm'): link_.ModelId = protocol::modelId(token); return;
     case keyCode('d', 'r', 't'): loggedReading(token); return;
     case keyCode('v', 'd', 'a'): dspVinf(0, tokens::codeByte(token)); return;
     case keyCode('v', 'd', 'b'): dspVinf(1, tokens::codeByte(token)); return;

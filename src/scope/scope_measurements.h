@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "protocol/waveform_record.h"
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 
 namespace rovozo {
 

@@ -13,12 +13,12 @@
 #include <algorithm>
 
 #include "app/window_program.h"
-#include "files/log_csv.h"
+#include "formats/log_csv.h"
 #include "logger/trend_csv.h"
 #include "platform/safe_write.h"
 #include "files/surface_svg.h"
 #include "scope/scope_measurements.h"
-#include "scope/waveform_csv.h"
+#include "formats/waveform_csv.h"
 #include "ui/main_window.h"
 #include "ui/picture_widget.h"
 

@@ -22,10 +22,10 @@
 #include "files/file_commands.h"
 #include "files/spreadsheet.h"
 #include "logger/trend_plot.h"
-#include "files/xls_writer.h"
+#include "formats/xls_writer.h"
 #include "replies/label_tables.h"
 #include "scope/scope_measurements.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 #include "support/fakes.h"
 
 namespace rovozo::test {

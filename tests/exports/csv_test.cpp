@@ -7,10 +7,10 @@
 #include "form/main_form.h"
 #include "form/window_state.h"
 #include "exports/record_builder.h"
-#include "files/log_csv.h"
+#include "formats/log_csv.h"
 #include "logger/trend_csv.h"
 #include "platform/codepage.h"
-#include "scope/waveform_csv.h"
+#include "formats/waveform_csv.h"
 
 namespace rovozo {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <ostream>
 
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 
 namespace rovozo::test {
 

@@ -7,7 +7,7 @@
 #include "fault_rig.h"
 #include "link/command_channel.h"
 #include "logger/sampling.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 
 namespace rovozo::test {
 namespace {

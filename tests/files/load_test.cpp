@@ -8,7 +8,7 @@
 #include "protocol/waveform_record.h"
 #include "scope/scope_measurements.h"
 #include "scope/waveform.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 
 namespace rovozo::test {
 namespace {

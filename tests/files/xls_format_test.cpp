@@ -10,7 +10,7 @@
 #include "files/python_runner.h"
 #include "files/qt_print.h"
 #include "files/xls_reader.h"
-#include "files/xls_writer.h"
+#include "formats/xls_writer.h"
 
 namespace rovozo::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/xls_formulas.h"
-#include "files/xls_writer.h"
+#include "formats/xls_writer.h"
 
 namespace rovozo::xls {
 namespace {

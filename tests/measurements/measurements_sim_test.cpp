@@ -3,7 +3,7 @@
 // from 0 V to 5 V.
 #include <gtest/gtest.h>
 
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 #include "sim/instrument.h"
 #include "sim/signals.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 
 using namespace rovozo::measure;
 

@@ -10,7 +10,7 @@
 
 #include "link/frame_router.h"
 #include "scope/waveform.h"
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 #include "scope_fixture.h"
 
 namespace rovozo::test {

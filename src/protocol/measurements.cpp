@@ -1,4 +1,4 @@
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "scope/waveform_csv.h"
+#include "formats/waveform_csv.h"
 
 #include "protocol/waveform_record.h"
-#include "scope/measurements.h"
+#include "protocol/measurements.h"
 
 namespace rovozo::wfmcsv {
 

@@ -1,4 +1,4 @@
-#include "files/xls_writer.h"
+#include "formats/xls_writer.h"
 
 #include <QHash>
 

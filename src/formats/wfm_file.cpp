@@ -1,4 +1,4 @@
-#include "files/wfm_file.h"
+#include "formats/wfm_file.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "files/cell_text.h"
+#include "formats/cell_text.h"
 
 #include <QDate>
 #include <QRegularExpression>
