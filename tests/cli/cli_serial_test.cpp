@@ -122,6 +122,77 @@ TEST(CliSerial, AnInstrumentThatStopsOrALineThatDropsEndsTheRunWithItsCode) {
     expectAll(runs);
 }
 
+// Answers that lose bytes on the line, once or twice in a row in the middle of a run:
+// once is made good by asking again, twice skips that item; either way the run goes
+// on to the end with 0, and standard error counts what was skipped.
+TEST(CliSerial, AnswersThatLoseBytesAreAskedForAgainThenSkipped) {
+    if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* runningMark;
+        int drops;
+        QRegularExpression item;  // one reading, record or logger row in the output
+        int items;
+        const char* says;  // "" for no summary
+    };
+    const Case cases[] = {
+        {"meter, once",
+         {"meter", "--count", "12", "--interval", "0.05"},
+         "VDC,",
+         1,
+         QRegularExpression("^\\d{4}-"),
+         12,
+         ""},
+        {"meter, twice",
+         {"meter", "--count", "12", "--interval", "0.05"},
+         "VDC,",
+         2,
+         QRegularExpression("^\\d{4}-"),
+         11,
+         "1 of 12 readings skipped"},
+        {"waveform, once",
+         {"waveform", "--count", "4", "--format", "csv"},
+         "\n1,0,",
+         1,
+         QRegularExpression("^\\d+,0,"),
+         4,
+         ""},
+        {"waveform, twice",
+         {"waveform", "--count", "4", "--format", "csv"},
+         "\n1,0,",
+         2,
+         QRegularExpression("^\\d+,0,"),
+         3,
+         "1 of 4 records skipped"},
+        // The next "DPC03" brings the next block: a damaged one is skipped at once.
+        {"recall, once",
+         {"recall", "--format", "csv"},
+         "\n00001,",
+         1,
+         QRegularExpression("^\\d{5},\\d\\d:"),
+         200 - 24,
+         "1 damaged logger blocks skipped; 24 records missing"},
+    };
+    Runs runs;
+    for (const Case& c : cases) {
+        SimRun* r = addRun(runs, c.name, {"--pace", "--records", "200"}, 0, c.says);
+        ASSERT_TRUE(r) << c.name;
+        r->cli.when(c.runningMark, [r, drops = c.drops] {
+            EXPECT_TRUE(r->sim.control(QStringLiteral("fault drop %1").arg(drops)).startsWith("ok")) << r->name;
+        });
+        r->cli.start(QStringList{"--serial", r->sim.path()} + c.args + QStringList{"--out", "-"}, QDir::tempPath());
+    }
+    expectAll(runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        const CliProcess& cli = runs[i]->cli;
+        const QStringList lines = cli.out.split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.filter(c.item).size(), c.items) << c.name << "\n" << cli.err.toStdString();
+        if (!*c.says) EXPECT_FALSE(cli.err.contains("skipped")) << c.name << "\n" << cli.err.toStdString();
+    }
+}
+
 TEST(CliSerial, AKilledRecallKeepsTheRowsThatArrived) {
     if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
     struct Case {
