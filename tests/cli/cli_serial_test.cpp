@@ -254,14 +254,16 @@ TEST(CliSerial, AKilledRecallKeepsTheRowsThatArrived) {
 
 TEST(CliSerial, ScanFindsEachInstrumentAtItsRateInPortOrderAndWritesNoIniFile) {
     if (!available()) GTEST_SKIP() << "ROVOZO_CLI_BIN/ROVOZO_SIM_BIN not set (run through ctest)";
-    SimProcess fast, slow;
+    SimProcess fast, slow, silent;
     ASSERT_TRUE(fast.start({"--baud", "9600"}));
     ASSERT_TRUE(slow.start({"--baud", "2400", "--model", "R7830"}));
+    ASSERT_TRUE(silent.start({"--fault", "noanswer:1000"}));
     QTemporaryDir dir;
     const QString none = dir.filePath("no-such-tty");
     CliProcess found, nothing;
-    // Port 3 before port 1 on the command line: the list follows the port numbers.
-    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + none, "--port",
+    // Port 3 before port 1 on the command line: the list follows the port numbers. The
+    // silent instrument on port 2 is passed over at every rate.
+    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + silent.path(), "--port",
                  "4=" + none, "scan"},
                 dir.path());
     nothing.start({"--port=1=" + none, "--port=2=" + none, "--port=3=" + none, "--port=4=" + none, "scan"}, dir.path());
