@@ -4,8 +4,10 @@
 // half way, an answer that comes after the time-out. It is written from the frame and
 // token layouts alone and shares no code with the program or the virtual instrument.
 // It answers the identification and meter readings; `reply` decides, per command,
-// what goes back and when.
+// what goes back and when. Its bytes leave at the pace of a 9600 baud line, so that
+// answers reach the program in pieces, as from a real instrument.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -17,6 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,7 +34,12 @@ public:
         int delayMs = 0;
     };
 
+    static constexpr int BytesPerSecond = 960;  // 9600 baud, ten bits a byte
+
     PtyStandIn() {
+        pacer_.setTimerType(Qt::PreciseTimer);
+        pacer_.setInterval(1);
+        QObject::connect(&pacer_, &QTimer::timeout, [this] { pace(); });
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         path_ = QString::fromLocal8Bit(ptsname(master_));
@@ -95,12 +103,28 @@ private:
         }
     }
     void write(const QByteArray& bytes) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n <= 0) return;
-            done += n;
+        if (outbox_.isEmpty()) {
+            line_.start();
+            sent_ = 0;
         }
+        outbox_ += bytes;
+        pace();
+        if (!outbox_.isEmpty() && !pacer_.isActive()) pacer_.start();
+    }
+    // Sends what the line rate allows since the burst began.
+    void pace() {
+        const qint64 due = 1 + line_.elapsed() * BytesPerSecond / 1000 - sent_;
+        const qsizetype n = std::min<qsizetype>(outbox_.size(), due);
+        if (n > 0) {
+            const ssize_t done = ::write(master_, outbox_.constData(), static_cast<size_t>(n));
+            if (done <= 0) {
+                outbox_.clear();  // the far end is gone
+            } else {
+                outbox_.remove(0, done);
+                sent_ += done;
+            }
+        }
+        if (outbox_.isEmpty()) pacer_.stop();
     }
 
     int master_ = -1;
@@ -109,6 +133,10 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QByteArray inbox_;
     std::map<QByteArray, int> times_;
+    QByteArray outbox_;  // bytes not yet on the line
+    QElapsedTimer line_;
+    qint64 sent_ = 0;
+    QTimer pacer_;
     QObject context_;  // late answers die with the stand-in
 };
 
