@@ -13,7 +13,16 @@
 #include <memory>
 #include <vector>
 
+#include "support/device_link.h"
+
 namespace rovozo::test {
+
+// The name a run opens a pseudo-terminal by: a link of the test's own, so that no lock
+// another process left on the pty's number stands in its way (see DeviceLinks).
+inline QString privateName(const QString& pty) {
+    static DeviceLinks links;
+    return links.to(pty);
+}
 
 class CliProcess {
 public:

@@ -17,6 +17,7 @@
 
 using namespace rovozo;
 using rovozo::test::CliProcess;
+using rovozo::test::privateName;
 using rovozo::test::SimProcess;
 
 namespace {
@@ -88,7 +89,8 @@ TEST(CliSerial, NoAnswerAtAllEndsEveryCommandWithNotFound) {
         for (const Command& c : kCommands) {
             SimRun* r = addRun(runs, std::string(f.name) + " / " + c.name, f.sim, 3, "no instrument answered");
             ASSERT_TRUE(r) << f.name << " / " << c.name;
-            r->cli.start(QStringList{"--serial", r->sim.path(), "--baud", QString::fromLatin1(f.baud)} + c.args,
+            r->cli.start(QStringList{"--serial", privateName(r->sim.path()), "--baud", QString::fromLatin1(f.baud)} +
+                             c.args,
                          QDir::tempPath());
         }
     }
@@ -116,7 +118,7 @@ TEST(CliSerial, AnInstrumentThatStopsOrALineThatDropsEndsTheRunWithItsCode) {
             r->cli.when(c.runningMark, [r, control = QString::fromLatin1(f.control)] {
                 EXPECT_TRUE(r->sim.control(control).startsWith("ok")) << r->name;
             });
-            r->cli.start(QStringList{"--serial", r->sim.path()} + c.args, QDir::tempPath());
+            r->cli.start(QStringList{"--serial", privateName(r->sim.path())} + c.args, QDir::tempPath());
         }
     }
     expectAll(runs);
@@ -181,7 +183,8 @@ TEST(CliSerial, AnswersThatLoseBytesAreAskedForAgainThenSkipped) {
         r->cli.when(c.runningMark, [r, drops = c.drops] {
             EXPECT_TRUE(r->sim.control(QStringLiteral("fault drop %1").arg(drops)).startsWith("ok")) << r->name;
         });
-        r->cli.start(QStringList{"--serial", r->sim.path()} + c.args + QStringList{"--out", "-"}, QDir::tempPath());
+        r->cli.start(QStringList{"--serial", privateName(r->sim.path())} + c.args + QStringList{"--out", "-"},
+                     QDir::tempPath());
     }
     expectAll(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -222,7 +225,10 @@ TEST(CliSerial, AKilledRecallKeepsTheRowsThatArrived) {
             stopped = true;
             terminate ? raw->cli.terminate() : raw->cli.kill();
         };
-        raw->cli.start({"--serial", raw->sim.path(), "--debug", "recall", "--out", c.file}, dirs.back()->path());
+        // A killed run leaves its port's lock behind: under the pty's own name the next
+        // process given that number clears it.
+        const QString device = c.terminate ? privateName(raw->sim.path()) : raw->sim.path();
+        raw->cli.start({"--serial", device, "--debug", "recall", "--out", c.file}, dirs.back()->path());
     }
     std::vector<CliProcess*> clis;
     for (auto& r : runs) clis.push_back(&r->cli);
@@ -260,19 +266,20 @@ TEST(CliSerial, ScanFindsEachInstrumentAtItsRateInPortOrderAndWritesNoIniFile) {
     ASSERT_TRUE(silent.start({"--fault", "noanswer:1000"}));
     QTemporaryDir dir;
     const QString none = dir.filePath("no-such-tty");
+    const QString fastName = privateName(fast.path()), slowName = privateName(slow.path());
     CliProcess found, nothing;
     // Port 3 before port 1 on the command line: the list follows the port numbers. The
     // silent instrument on port 2 is passed over at every rate.
-    found.start({"--port", "3=" + fast.path(), "--port", "1=" + slow.path(), "--port", "2=" + silent.path(), "--port",
-                 "4=" + none, "scan"},
+    found.start({"--port", "3=" + fastName, "--port", "1=" + slowName, "--port", "2=" + privateName(silent.path()),
+                 "--port", "4=" + none, "scan"},
                 dir.path());
     nothing.start({"--port=1=" + none, "--port=2=" + none, "--port=3=" + none, "--port=4=" + none, "scan"}, dir.path());
     CliProcess::waitAll({&found, &nothing});
 
     EXPECT_EQ(found.rc, 0) << found.err.toStdString();
     EXPECT_EQ(found.out.split('\n', Qt::SkipEmptyParts),
-              (QStringList{"serial\t" + slow.path() + "\t2400\tR7830\tRovozo Virtual Instrument",
-                           "serial\t" + fast.path() + "\t9600\tR7710\tRovozo Virtual Instrument"}))
+              (QStringList{"serial\t" + slowName + "\t2400\tR7830\tRovozo Virtual Instrument",
+                           "serial\t" + fastName + "\t9600\tR7710\tRovozo Virtual Instrument"}))
         << found.out.toStdString();
     EXPECT_EQ(nothing.rc, 3) << nothing.err.toStdString();
     EXPECT_TRUE(nothing.out.isEmpty());

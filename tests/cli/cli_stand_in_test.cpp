@@ -20,6 +20,7 @@
 
 using namespace rovozo;
 using rovozo::test::CliProcess;
+using rovozo::test::privateName;
 using rovozo::test::PtyStandIn;
 using Reply = PtyStandIn::Reply;
 
@@ -122,9 +123,9 @@ TEST(CliStandIn, FaultsOfTheLineEndAsTheRuleSays) {
         ASSERT_TRUE(standIns.back()->ok()) << c.name;
         standIns.back()->reply = readings(c.spoiled);
         runs.push_back(std::make_unique<CliProcess>());
-        runs.back()->start(
-            {"--serial", standIns.back()->path(), "meter", "--count", "3", "--interval", "0", "--out", "-"},
-            QDir::tempPath());
+        runs.back()->start({"--serial", privateName(standIns.back()->path()), "meter", "--count", "3", "--interval",
+                            "0", "--out", "-"},
+                           QDir::tempPath());
     }
     std::vector<CliProcess*> all;
     for (auto& r : runs) all.push_back(r.get());
@@ -161,7 +162,7 @@ TEST(CliStandIn, ARunThatBringsNothingLeavesTheFileAsItWas) {
     ASSERT_TRUE(standIn.ok());
     standIn.reply = readings([](int) { return std::optional(Reply{}); });  // identifies, then silent
     CliProcess cli;
-    cli.start({"--serial", standIn.path(), "meter", "--count", "2", "--out", path}, dir.path());
+    cli.start({"--serial", privateName(standIn.path()), "meter", "--count", "2", "--out", path}, dir.path());
     cli.wait();
     EXPECT_EQ(cli.rc, 1) << cli.err.toStdString();
     EXPECT_TRUE(cli.err.contains("no readings arrived; " + path + " was not written")) << cli.err.toStdString();
@@ -186,6 +187,7 @@ TEST(CliStandIn, ASerialDeviceThatDoesNotOpenSaysWhy) {
     } else {
         ASSERT_EQ(::chmod(QFile::encodeName(standIn.path()).constData(), 0), 0);
     }
+    // By its own name: an ordinary user may not enter the folder of the test's links.
     CliProcess denied;
     denied.start({"--serial", standIn.path(), "identify"}, QDir::tempPath(), through);
     CliProcess missing;
