@@ -6,14 +6,11 @@
 #include "platform/services.h"
 
 #include <QFile>
-#include <QSaveFile>
-
-#include <cerrno>
-#include <cstring>
 
 #include "formats/trend_file.h"
 #include "platform/codepage.h"
 #include "platform/file_name.h"
+#include "platform/safe_write.h"
 #include "protocol/trend_point.h"
 
 namespace rovozo {
@@ -84,33 +81,28 @@ QString TrendPlot::filePath() const {
 bool TrendPlot::saveTrd() {
     const QString name = form_.txtFn[1].text();
     const QString path = filePath();
-    auto fail = [&](int number, const QString& why) {
+    auto fail = [&](int number, const QString& description) {
         if (dialogs_)
-            dialogs_->message(errorText(number, QStringLiteral("Cannot write the trend file %1: %2").arg(path, why)),
-                              QStringLiteral("Trend File"), MsgIcon::Exclamation, MsgButtons::Ok);
+            dialogs_->message(errorText(number, description), QStringLiteral("Trend File"), MsgIcon::Exclamation,
+                              MsgButtons::Ok);
         return false;
     };
     // The box names a file in the program folder, never a path elsewhere.
     if (!isPlainFileName(name + QStringLiteral(".trd")))
-        return fail(QFileDevice::OpenError, QStringLiteral("the name is not a valid file name"));
+        return fail(QFileDevice::OpenError,
+                    QStringLiteral("Cannot write the trend file %1: the name is not a valid file name").arg(path));
 
     const MainForm& f = form_;
     const QByteArray text =
         trendfile::trdText({f.vdtrd[7].caption(), f.vdtrd[1].caption(), f.vdtrd[3].caption()}, log_.TrendBuf);
 
-    QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile (Qt 6.4) commits a file cut short by a full
-    // disk as if it were complete; written straight through, the short count shows.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail(file.error(), file.errorString());
-    errno = 0;
-    if (file.write(text) != text.size()) {
-        const int err = errno;
-        file.cancelWriting();
-        return fail(QFileDevice::WriteError, err ? QString::fromLocal8Bit(std::strerror(err))
-                                                 : QStringLiteral("the file was not written completely"));
+    QString why;
+    switch (writeWholeFile(path, text, &why)) {
+    case WriteFailure::None: return true;
+    case WriteFailure::Create: return fail(QFileDevice::OpenError, why);
+    case WriteFailure::Write: return fail(QFileDevice::WriteError, why);
     }
-    if (!file.commit()) return fail(file.error(), file.errorString());
-    return true;
+    return false;
 }
 
 bool TrendPlot::loadTrd(const QString& path, QString* error) {

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "logger_fixture.h"
 #include "protocol/trend_point.h"
@@ -174,6 +176,7 @@ struct SaveFailureCase {
     const char* name;
     const char* box;
     bool missingFolder;
+    bool pipe = false;  // a named pipe has the file's name
 };
 
 class SaveFailureTest : public ::testing::TestWithParam<SaveFailureCase>, public TrendBase {};
@@ -182,17 +185,20 @@ TEST_P(SaveFailureTest, FailureNamesTheFileAndWritesNothing) {
     f.txtFn[1].setText(GetParam().box);
     if (GetParam().missingFolder) ctx.link.ProgramFolder = dir.path() + "/gone";
     const QString target = ctx.trend->filePath();
+    if (GetParam().pipe) ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     EXPECT_FALSE(ctx.trend->saveTrd());
     ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
     EXPECT_TRUE(fakes.dialogs.shown[0].text.contains(target)) << fakes.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(fakes.dialogs.shown[0].text.startsWith("Error #: "));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    if (GetParam().pipe) EXPECT_FALSE(QFileInfo(target).isFile()) << "the pipe is still a pipe";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest,
                          ::testing::Values(SaveFailureCase{"MissingFolder", "run", true},
                                            SaveFailureCase{"NameWithSlash", "../run", false},
-                                           SaveFailureCase{"NameWithBackslash", "a\\b", false}),
+                                           SaveFailureCase{"NameWithBackslash", "a\\b", false},
+                                           SaveFailureCase{"NamedPipe", "run", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails part way (the file-size limit stands in for a full disk or a
