@@ -128,7 +128,11 @@ class Session:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.output = open(self.folder / "rovozo.out", "w")
         (self.folder / "program").mkdir(exist_ok=True)
-        program = subprocess.Popen([rovozo, "--folder", str(self.folder / "program"), "--port", f"1={pty}"],
+        # Qt locks a port by the name it is opened by, and a pty number freed by another
+        # test may still be locked for a moment: the program opens the pty by a link of its own.
+        device = self.folder / "ttyInstrument"
+        device.symlink_to(pty)
+        program = subprocess.Popen([rovozo, "--folder", str(self.folder / "program"), "--port", f"1={device}"],
                                    env=env, stdout=self.output, stderr=subprocess.STDOUT)
         self.processes.insert(0, program)
         self.program = program

@@ -19,6 +19,7 @@
 #include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
 #include "sim/pty_server.h"
+#include "support/device_link.h"
 #include "support/fake_hid.h"
 #include "support/fakes.h"
 #include "support/pty_pair.h"
@@ -115,17 +116,20 @@ TEST(SerialAdapters, ADeviceNamedOnTheCommandLineIsRememberedForTheNextStart) {
     ASSERT_TRUE(m.ready());
     m.plug("usb-Prolific_PL2303-if00-port0", m.idle.path());
     QTemporaryDir folder;
+    DeviceLinks links;
+    const QString named = links.to(m.server.slavePath());
+    ASSERT_FALSE(named.isEmpty());
     {
-        Start first(m, folder.path(), {{1, m.server.slavePath()}});
+        Start first(m, folder.path(), {{1, named}});
         ASSERT_TRUE(first.ctx->startup->Form_Load()) << testing::PrintToString(first.messages());
         EXPECT_EQ(first.ini("ComPort"), "1");
-        EXPECT_EQ(first.ini("ComDevice"), m.server.slavePath());
+        EXPECT_EQ(first.ini("ComDevice"), named);
     }
     Start next(m, folder.path());  // no --port this time
     ASSERT_TRUE(next.ctx->startup->Form_Load());
     next.ctx->form.cmdBttn[0].click();
     EXPECT_TRUE(next.ctx->startup->linked()) << testing::PrintToString(next.messages());
-    EXPECT_EQ(next.ctx->serial->openDevice(), m.server.slavePath());
+    EXPECT_EQ(next.ctx->serial->openDevice(), named);
 }
 
 }  // namespace
