@@ -1,5 +1,11 @@
 // One run of rovozo-cli: the link, the exchange rule and the commands.
 //
+// The run builds the link alone (the serial and USB transports, the frame router and
+// the command channel) and reads what it needs from the decoded answers: no form, no
+// window logic behind it. What the window would show of an answer the run keeps as
+// plain values (the instrument's name and model, the meter function, whether the
+// logger runs, the trend's labels and points, the log's rows).
+//
 // The exchange rule, the same for every command: an answer that comes complete but
 // damaged (another frame, a wrong length, a reading that is no number) or that does not
 // come complete within the answer time-out is asked for once more. A second damaged
@@ -13,49 +19,44 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <vector>
 
-#include "app/window_program.h"
 #include "cli/cli_app.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_output.h"
-#include "cli/cli_services.h"
 #include "cli/cli_trace.h"
-#include "files/file_commands.h"
 #include "formats/log_csv.h"
-#include "files/spreadsheet.h"
+#include "formats/table_workbook.h"
+#include "formats/trend_file.h"
+#include "formats/waveform_csv.h"
+#include "formats/wfm_file.h"
+#include "formats/xls_writer.h"
 #include "link/command_channel.h"
 #include "link/frame_router.h"
-#include "link/port_map.h"
+#include "link/link_events.h"
+#include "link/link_state.h"
 #include "link/serial_link.h"
-#include "app/startup.h"
 #include "link/usb_link.h"
-#include "logger/log_frames.h"
-#include "logger/logger_control.h"
-#include "logger/sampling.h"
-#include "logger/trend_csv.h"
-#include "logger/trend_plot.h"
 #include "platform/codepage.h"
+#include "platform/controls.h"
 #include "platform/hidapi_bus.h"
 #include "platform/qt_event_wait.h"
 #include "platform/qt_serial_port.h"
 #include "platform/serial_devices.h"
 #include "platform/timer_binding.h"
-#include "formats/xls_writer.h"
+#include "protocol/answer_fields.h"
 #include "protocol/frame.h"
 #include "protocol/logger_block.h"
 #include "protocol/reading_value.h"
+#include "protocol/token_fields.h"
 #include "protocol/trend_point.h"
 #include "protocol/waveform_record.h"
-#include "replies/label_tables.h"
-#include "formats/waveform_csv.h"
-#include "formats/wfm_file.h"
 #include "sim/sim_hid.h"
 
 namespace rovozo::cli {
@@ -114,10 +115,40 @@ std::optional<long long> recordNumber(const QString& text) {
     return ok ? std::optional<long long>(n) : std::nullopt;
 }
 
+// Token keys as the window's interpreter knows them: three lower-case letters.
+bool keyIs(const QString& token, const char* key) { return token.size() >= 3 && token.startsWith(QLatin1String(key)); }
+
+// The transports' events: nothing is shown; what a lost USB device means is kept for
+// the message that ends the run, in the words the window uses for it.
+class QuietLinkEvents : public LinkEvents {
+public:
+    void lamp(Lamp, bool, bool) override {}
+    void searchStarted() override {}
+    void searchEnded() override {}
+    void portFound(const QString&) override {}
+    void serialFailed() override {}
+    void usbConnected() override {}
+    void usbDisconnected(bool) override {}
+    void usbLost() override {
+        lastUsbFailure = QStringLiteral("Device not detected...Please check USB cable & connector.");
+    }
+
+    QString lastUsbFailure;
+};
+
+// The meter's logger modes as "DFN" numbers them.
+constexpr int DataLoggerMode = 1;
+constexpr int TrendMode = 5;
+// The meter functions of the "dfn" answer; the R7830 adds Dwell.
+constexpr int Functions = 8;
+// The most records a recall takes: the window's log holds no more, so a recall file
+// always loads back into it.
+constexpr int MaxLogRecords = 32759;
+
 class Session {
 public:
     Session(const Options& o, std::FILE* out, std::FILE* err)
-        : opt_(o), out_(out), err_(err), dialogs_(err), frames_(err, o.debug), serial_(qtSerial_, frames_) {}
+        : opt_(o), out_(out), err_(err), frames_(err, o.debug), serial_(qtSerial_, frames_) {}
 
     ~Session() { frames_.flush(); }
 
@@ -141,25 +172,17 @@ private:
         printText(err_, "rovozo-cli: " + text + '\n');
     }
 
-    bool usb() const { return ctx_->link.ComPort == QLatin1String("0"); }
+    bool usb() const { return link_.onUsb(); }
     // How long one answer may take: the serial time-out by baud rate, the USB read limit.
-    int answerWaitMs() const { return usb() ? UsbLink::ReadTimeoutMs : ctx_->link.ComWait; }
+    int answerWaitMs() const { return usb() ? UsbLink::ReadTimeoutMs : link_.ComWait; }
     QString linkName() const {
-        return usb() ? QStringLiteral("USB(HID)") : QStringLiteral("%1:%2").arg(serialDevice(), ctx_->link.BaudRate);
+        return usb() ? QStringLiteral("USB(HID)") : QStringLiteral("%1:%2").arg(serialDevice(), link_.BaudRate);
     }
-    QString serialDevice() const { return ctx_->serial->deviceFor(ctx_->link.ComPort); }
+    QString serialDevice() const { return serialLink_->deviceFor(link_.ComPort); }
 
-    // ---- services and context
+    // ---- the link
 
     void build() {
-        Services s;
-        s.beeper = &beeper_;
-        s.clock = &clock_;
-        s.dialogs = &dialogs_;
-        s.wait = &wait_;
-        s.terminator = &terminator_;
-        s.serial = &serial_;
-        s.serialDevices = &serialDevices_;  // ports 1..4 as the window maps them
         HidBus* bus = nullptr;
         if (opt_.link == Options::Link::Simulate && opt_.simulator) {
             bus = opt_.simulator;
@@ -174,52 +197,127 @@ private:
             bus = hidapi_.get();
         }
         hid_ = std::make_unique<ObservedHidBus>(*bus, frames_);
-        s.hid = hid_.get();
-        ctx_ = std::make_unique<WindowProgram>(s);
-        ctx_->link.ProgramFolder = QDir::currentPath();
-        ctx_->link.PortDevices = opt_.portDevices;
-        // The serial answer time-out runs on the event loop, as in the window.
-        answerTimer_ = std::make_unique<TimerBinding>(ctx_->form.tmrCom);
-        // Logger blocks that lost bytes never reach the grid: their records would be
-        // cut at the wrong places.
-        ctx_->router->onLoggerFrame = [this] {
-            if (wholeLoggerBlock(ctx_->ch)) ctx_->logFrames->dspLog();
+        link_.ProgramFolder = QDir::currentPath();
+        link_.PortDevices = opt_.portDevices;
+
+        router_ = std::make_unique<FrameRouter>(ch_);
+        // Logger blocks that lost bytes are judged by the exchange rule, never taken
+        // apart: their records would be cut at the wrong places.
+        router_->onLoggerFrame = [this] {
+            if (wholeLoggerBlock(ch_)) appendBlock(loggerBlock(ch_));
         };
+        router_->onToken = [this](const QString& token) { interpret(token); };
+        // The serial answer time-out runs on the event loop, as in the window.
+        answerBinding_ = std::make_unique<TimerBinding>(answerTimer_);
+        serialLink_ =
+            std::make_unique<SerialLink>(ch_, link_, &serial_, &serialDevices_, wait_, answerTimer_, *router_, events_);
+        usb_ = std::make_unique<UsbLink>(ch_, link_, hid_.get(), *router_, events_);
+        channel_ = std::make_unique<CommandChannel>(ch_, link_, serialLink_.get(), usb_.get(), nullptr);
+    }
+
+    // ---- what the answers say
+
+    // One token of an answer, as the window's interpreter reads it, for what the run
+    // keeps of it. A field that does not convert leaves what the run knew.
+    void interpret(const QString& token) {
+        try {
+            if (keyIs(token, "sid")) {
+                name_ = protocol::instrumentName(token);
+            } else if (keyIs(token, "sim")) {
+                model_ = protocol::modelId(token);
+            } else if (keyIs(token, "dfn")) {
+                displayFunction(token);
+            } else if (keyIs(token, "dps")) {
+                if (mode_ == TrendMode) trendParameters(token);
+            } else if (keyIs(token, "sts")) {
+                status(tokens::codeByte(token));
+            } else if (keyIs(token, "drt")) {
+                if (mode_ == TrendMode) trendPoint(token);
+            }
+        } catch (const tokens::TokenError&) {
+            // The token ends at the field that did not convert.
+        }
+    }
+
+    void displayFunction(const QString& token) {
+        // The function code must name one of the model's functions and one of the
+        // meter's function buttons before the mode counts.
+        const int functions = Functions + (model_.trimmed() == QLatin1String("R7830") ? 1 : 0);
+        if ((tokens::codeByte(token) & 15) >= functions) return;
+        const protocol::DisplayFunction d = protocol::displayFunction(token);
+        if (d.function >= Functions) return;
+        function_ = d.function;
+        if (d.mode <= TrendMode) mode_ = d.mode;
+    }
+
+    void trendParameters(const QString& token) {
+        const auto p = protocol::trendParameters(token);
+        if (!p) return;
+        trendLabels_.offset = p->offset;
+        trendLabels_.perDivision = p->perDivision;
+        // The window's span table has an empty entry after the twelve spans.
+        if (p->spanCode && *p->spanCode <= protocol::SpanCodes)
+            trendLabels_.span = protocol::spanText(*p->spanCode).value_or(QString());
+    }
+
+    void status(int code) {
+        if (mode_ != DataLoggerMode && mode_ != TrendMode) return;
+        logging_ = code & protocol::StatusLogging;
+        if (code & protocol::StatusReadingReady) readingReady_ = true;
+    }
+
+    void trendPoint(const QString& token) {
+        const protocol::TrendPoint point = protocol::trendPoint(token);
+        if (point.index < 0 || point.index >= trendfile::Points) return;
+        trendShown_ = point.index;
+        trendEntries_[static_cast<size_t>(point.index)] = point.entry;
+    }
+
+    // The block's records by the log's row rule: up to and including the end record,
+    // which has no remark and ends the log; a full log ends there too.
+    void appendBlock(const protocol::LoggerBlock& block) {
+        for (const protocol::LoggerRecord& record : block.records) {
+            if (static_cast<int>(rows_.size()) >= MaxLogRecords) {
+                logEnd_ = true;
+                break;
+            }
+            const bool end = record.isEnd();
+            rows_.push_back({record.number, record.time, record.reading, end ? QString() : record.remark()});
+            if (end) {
+                logEnd_ = true;
+                break;
+            }
+        }
     }
 
     // ---- exchanges
 
-    // Runs an exchange, also one the window's logic makes (a click, a poll), and tells
-    // whether a frame came. The USB link closes a device whose answer did not come; it
-    // is opened again here, and only one that does not open is lost, as a serial port
-    // is when it closed under us.
-    template <typename F>
-    Answer judged(F&& exchange) {
-        auto& ch = ctx_->ch;
-        ch.ComTimeout = false;
-        dialogs_.quiet = true;
-        exchange();
-        dialogs_.quiet = false;
+    // One exchange on the active link, judged: whether a frame came. The USB link
+    // closes a device whose answer did not come; it is opened again here, and only one
+    // that does not open is lost, as a serial port is when it closed under us.
+    Answer judge(Outcome outcome) {
         if (usb()) {
-            if (ch.UsbOpen) return Answer::Frame;
-            if (!ctx_->usb->OpenHid()) return Answer::Lost;
+            if (!failed(outcome)) return Answer::Frame;
+            if (!usb_->OpenHid()) return Answer::Lost;
         } else {
             if (serial_.failed() || !serial_.isOpen()) return Answer::Lost;
-            if (!ch.ComTimeout) return Answer::Frame;
+            if (!failed(outcome)) return Answer::Frame;
         }
         frames_.note(QStringLiteral("no complete answer within %1 ms").arg(answerWaitMs()));
         timedOut_ = true;
         return Answer::Missing;
     }
 
+    Answer send(const QString& cmd) { return judge(channel_->sendCmd(cmd)); }
+
     Answer attempt(const QString& cmd, const Check& whole) {
-        auto& ch = ctx_->ch;
-        ch.RxCnt = 0;
-        ch.AckRcv = ch.EnqRcv = false;
-        const Answer a = judged([&] { ctx_->channel->sendCmd(cmd); });
+        ch_.RxCnt = 0;
+        ch_.AckRcv = ch_.EnqRcv = false;
+        const Outcome o = channel_->sendCmd(cmd);
+        const Answer a = judge(o);
         if (a != Answer::Frame) return a;
-        if (ch.EnqRcv) return Answer::Refused;
-        return whole(ch) ? Answer::Frame : Answer::Damaged;
+        if (o == Outcome::Refused) return Answer::Refused;
+        return whole(ch_) ? Answer::Frame : Answer::Damaged;
     }
 
     // After a time-out the answer may still be on its way: let the line go quiet for one
@@ -229,7 +327,7 @@ private:
         timedOut_ = false;
         for (int round = 0; round < 4; ++round) {
             const qint64 before = serial_.received();
-            pauseInterruptibly(ctx_->link.ComWait);
+            pauseInterruptibly(link_.ComWait);
             if (serial_.received() == before) break;
         }
     }
@@ -253,9 +351,9 @@ private:
         switch (a) {
         case Answer::Lost:
             say(QStringLiteral("link lost%1: %2")
-                    .arg(after,
-                         usb() ? (dialogs_.last.isEmpty() ? QStringLiteral("the USB device went away") : dialogs_.last)
-                               : QStringLiteral("the serial port %1 closed").arg(serialDevice())));
+                    .arg(after, usb() ? (events_.lastUsbFailure.isEmpty() ? QStringLiteral("the USB device went away")
+                                                                          : events_.lastUsbFailure)
+                                      : QStringLiteral("the serial port %1 closed").arg(serialDevice())));
             return LinkLost;
         case Answer::Missing:
             say(QStringLiteral("the instrument stopped answering%1: no answer to %2 within %3 ms, asked twice")
@@ -277,24 +375,22 @@ private:
 
     int link() {
         if (opt_.link == Options::Link::Serial) {
-            ctx_->link.ComPort = QStringLiteral("1");
-            ctx_->link.PortDevices[1] = opt_.serialDevice;
-            ctx_->link.BaudRate = opt_.baud;
-            ctx_->link.ComWait = SerialLink::comWaitFor(opt_.baud);
-            ctx_->ch.ComTimeout = false;
-            ctx_->serial->com_open();
-            if (ctx_->ch.ComTimeout) {
+            link_.ComPort = QStringLiteral("1");
+            link_.PortDevices[1] = opt_.serialDevice;
+            link_.BaudRate = opt_.baud;
+            link_.ComWait = SerialLink::comWaitFor(opt_.baud);
+            if (!serialLink_->com_open()) {
                 say(openProblem(opt_.serialDevice));
                 return NotFound;
             }
         } else {
-            ctx_->link.ComPort = QStringLiteral("0");
+            link_.ComPort = QStringLiteral("0");
             bool found = false;
             for (std::uint16_t id : UsbLink::ProductIds) {
                 if (opt_.productId >= 0 && id != opt_.productId) continue;
-                ctx_->link.ProductId = static_cast<std::int16_t>(id);
-                ctx_->usb->CloseHid();
-                if (ctx_->usb->OpenHid()) {
+                link_.ProductId = static_cast<std::int16_t>(id);
+                usb_->CloseHid();
+                if (usb_->OpenHid()) {
                     found = true;
                     break;
                 }
@@ -314,9 +410,6 @@ private:
                                      : QStringLiteral("the instrument did not identify itself"));
             return NotFound;
         }
-        ctx_->ch.RxUpdate = true;
-        ctx_->labels->initList();
-        ctx_->ch.RxUpdate = false;
         return Ok;
     }
 
@@ -335,24 +428,24 @@ private:
         }
         const QString why = qtSerial_.lastError();
         return QStringLiteral("cannot open %1 at %2 baud%3")
-            .arg(device, ctx_->link.BaudRate, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+            .arg(device, link_.BaudRate, why.isEmpty() ? QString() : QStringLiteral(": ") + why);
     }
 
     // "SID??;SIM??" as the window's first start asks it; the model must be one we know.
     Answer identify() {
-        ctx_->link.ModelId.clear();
-        ctx_->form.frmMain.setCaption(QString());
+        model_.clear();
+        name_.clear();
         // The name is characters 5-34 of "sid", the model 5-10 of "sim": a frame that
         // lost bytes of either is asked for again.
         return ask(QStringLiteral("SID??;SIM??"), [this](const ChannelState& ch) {
             const QStringList tokens = tokensOf(ch);
             return hasToken(tokens, QLatin1String("sid"), 34) && hasToken(tokens, QLatin1String("sim"), 10) &&
-                   Startup::tabsForModel(ctx_->link.ModelId).has_value();
+                   protocol::tabsForModel(model_).has_value();
         });
     }
 
-    QString modelId() const { return ctx_->link.ModelId.trimmed(); }
-    QString caption() const { return ctx_->form.frmMain.caption().trimmed(); }
+    QString modelId() const { return model_.trimmed(); }
+    QString caption() const { return name_.trimmed(); }
 
     int identifyOut() {
         const QString text = QStringLiteral("name=%1\nmodel=%2\nlink=%3\n").arg(caption(), modelId(), linkName());
@@ -380,26 +473,19 @@ private:
 
     // ---- meter
 
-    // A "drm" answer carries the 6-character reading and the 4-character range; a
-    // reading is a number or an overload.
-    bool wholeReading(const ChannelState& ch) const {
+    // The reading of a "drm" answer: its first token, with the 6-character reading and
+    // the 4-character range; a reading is a number or an overload.
+    static std::optional<protocol::MeterReading> wholeReading(const ChannelState& ch) {
         const QStringList tokens = tokensOf(ch);
         if (tokens.isEmpty() || !tokens.first().startsWith(QLatin1String("drm")) || tokens.first().size() < 14)
-            return false;
-        const reading::Value v = reading::parse(ctx_->form.dmmMrdg.caption());
-        return (v.number || v.overload) && v.unit.isEmpty();
-    }
-
-    // Selects the meter tab without telling the instrument, so that "drm" answers
-    // fill the reading and the range separately.
-    void quietTab(int tab) {
-        ctx_->ch.RxUpdate = true;
-        ctx_->form.SSTab1.setTab(tab);
-        ctx_->ch.RxUpdate = false;
+            return std::nullopt;
+        const protocol::MeterReading m = protocol::meterReading(tokens.first());
+        const reading::Value v = reading::parse(m.reading);
+        if (!(v.number || v.overload) || !v.unit.isEmpty()) return std::nullopt;
+        return m;
     }
 
     int meter() {
-        quietTab(1);
         Output sink(out_);
         if (!sink.open(opt_.out.isEmpty() ? QStringLiteral("-") : opt_.out, Output::Mode::Stream,
                        "timestamp,reading,range,value,unit\n"))
@@ -419,7 +505,8 @@ private:
                 rc = endless ? Ok : interruptedCode();
                 break;
             }
-            const Answer a = ask(QStringLiteral("DRM??"), [this](const ChannelState& ch) { return wholeReading(ch); });
+            const Answer a =
+                ask(QStringLiteral("DRM??"), [](const ChannelState& ch) { return wholeReading(ch).has_value(); });
             if (a == Answer::Damaged) {
                 ++skippedCount;
                 skipped(QStringLiteral("reading %1").arg(i + 1), QStringLiteral("DRM??"));
@@ -427,10 +514,9 @@ private:
                 rc = ended(a, QStringLiteral("DRM??"), QStringLiteral("%1 readings").arg(written));
                 break;
             } else {
-                const QString reading = ctx_->form.dmmMrdg.caption();
-                const QString range = ctx_->form.dmmMrge.caption();
-                const reading::Value v = reading::parseMeter(reading, range);
-                const QString line = isoNow() + ',' + csv::field(reading) + ',' + csv::field(range) + ',' +
+                const protocol::MeterReading m = *wholeReading(ch_);
+                const reading::Value v = reading::parseMeter(m.reading, m.range);
+                const QString line = isoNow() + ',' + csv::field(m.reading) + ',' + csv::field(m.range) + ',' +
                                      reading::numberText(v.number) + ',' + v.unit + '\n';
                 if (!sink.write(line.toUtf8())) return writeFailed(sink);
                 ++written;
@@ -484,7 +570,7 @@ private:
                 summary(skippedCount, r, QStringLiteral("records"));
                 return rc;
             }
-            const std::uint8_t* rec = ctx_->ch.RxBuf.data();
+            const std::uint8_t* rec = ch_.RxBuf.data();
             if (csv) {
                 QByteArray lines;
                 for (const QString& line : wfmcsv::pointLines(rec, r + 1)) lines += line.toUtf8() + '\n';
@@ -516,10 +602,7 @@ private:
     int meterMode(int mode) {
         Answer a = ask(QStringLiteral("DFN??"), keyed("dfn"));
         if (a != Answer::Frame) return ended(a, QStringLiteral("DFN??"));
-        int function = 0;
-        for (int i = 0; i < 8; ++i)
-            if (ctx_->form.optFun[i].value()) function = i;
-        const QString set = QStringLiteral("DFN%1%2;DFN??").arg(mode).arg(function);
+        const QString set = QStringLiteral("DFN%1%2;DFN??").arg(mode).arg(function_);
         if ((a = ask(set, keyed("dfn"))) != Answer::Frame) return ended(a, set);
         if ((a = ask(QStringLiteral("DPS??"), keyed("dps"))) != Answer::Frame) return ended(a, QStringLiteral("DPS??"));
         return Ok;
@@ -537,20 +620,21 @@ private:
     int recall() {
         const QString format = formatOf(opt_);
         const bool toStdout = opt_.out == QLatin1String("-");
-        if (int rc = meterMode(1); rc != Ok) return rc;
+        if (int rc = meterMode(DataLoggerMode); rc != Ok) return rc;
         const bool csv = format == QLatin1String("csv");
         const bool streamRows = !(toStdout && format == QLatin1String("xls"));
 
-        Grid& grid = ctx_->form.grdLog;
-        auto rowsBytes = [&](int from, int to) {
+        auto rowsBytes = [&](std::size_t from, std::size_t to) {
             QByteArray b;
-            for (int r = from; r < to; ++r) b += csv ? logGridCsvLine(grid, r) : logTextLine(logGridRow(grid, r));
+            for (std::size_t r = from; r < to; ++r) b += csv ? logCsvLine(rows_[r]) : logTextLine(rows_[r]);
             return b;
         };
         Answer a = ask(QStringLiteral("DPC02"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02"));
-        // Clear empties the grid, writes the headings and sends "DPC02;STS??".
-        a = judged([this] { ctx_->loggerControl->clearLog(); });
+        // A new log, then "DPC02;STS??" as the window's Clear sends it.
+        rows_.clear();
+        logEnd_ = false;
+        a = send(QStringLiteral("DPC02;STS??"));
         if (a == Answer::Missing) a = ask(QStringLiteral("DPC02;STS??"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
         // Rows reach the disk as they arrive: CSV in the file itself, the others in a
@@ -558,7 +642,7 @@ private:
         // standard output can only be written whole.
         Output sink(out_);
         if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged,
-                                     csv ? logCsvHeading() : logTextLine(logGridRow(grid, 0))))
+                                     csv ? logCsvHeading() : logTextLine(logHeadingRow())))
             return writeFailed(sink);
 
         const bool tty = isatty(fileno(err_));
@@ -567,17 +651,17 @@ private:
         std::optional<long long> lastNumber;
         int rc = Ok;
         QString ending;
-        while (!ctx_->log.LogEnd) {
+        while (!logEnd_) {
             if (pendingSignal()) {
                 rc = interruptedCode();
                 ending = QStringLiteral("recall interrupted");
                 break;
             }
-            const int before = ctx_->log.LogRow;
+            const std::size_t before = rows_.size();
             a = ask(QStringLiteral("DPC03"), wholeLoggerBlock, false);
             if (a == Answer::Damaged) {
                 ++skippedBlocks;
-                estimate += loggerBlock(ctx_->ch).heldRecords;  // a block that lost fewer than 24 bytes
+                estimate += loggerBlock(ch_).heldRecords;  // a block that lost fewer than 24 bytes
                 skipped(QStringLiteral("a logger block after %1 records").arg(records), QStringLiteral("DPC03"));
                 continue;
             }
@@ -586,8 +670,8 @@ private:
                 ending = QStringLiteral("recall cut short");
                 break;
             }
-            const int after = ctx_->log.LogRow;
-            if (after <= before && !ctx_->log.LogEnd) {
+            const std::size_t after = rows_.size();
+            if (after <= before && !logEnd_) {
                 say(QStringLiteral("the instrument sent an empty block before the end of its memory"));
                 rc = Failed;
                 ending = QStringLiteral("recall cut short");
@@ -596,25 +680,24 @@ private:
             // Records that never arrived show as a gap in the record numbers; where the
             // numbers do not tell, a damaged block counts the records it held. The end
             // record's number need not follow on.
-            auto numberAt = [&](int row) {
-                return grid.textMatrix(row, 1).trimmed() == protocol::LoggerEndMarker
-                           ? std::nullopt
-                           : recordNumber(grid.textMatrix(row, 0));
+            auto numberAt = [&](std::size_t row) {
+                return rows_[row].time.trimmed() == protocol::LoggerEndMarker ? std::nullopt
+                                                                              : recordNumber(rows_[row].number);
             };
-            const auto first = numberAt(before);
+            const auto first = before < after ? numberAt(before) : std::nullopt;
             if (lastNumber && first && *first > *lastNumber)
                 missing += *first - *lastNumber - 1;
             else
                 missing += estimate;
             estimate = 0;
-            for (int r = after - 1; r >= before; --r) {
+            for (std::size_t r = after; r-- > before;) {
                 if (const auto n = numberAt(r)) {
                     lastNumber = n;
                     break;
                 }
             }
             if (streamRows && !sink.write(rowsBytes(before, after))) return writeFailed(sink);
-            records += after - before;
+            records += static_cast<int>(after - before);
             if (tty) printText(err_, QStringLiteral("\rRecall: %1 records").arg(records));
             if (opt_.progress) opt_.progress(records);
         }
@@ -623,7 +706,7 @@ private:
 
         // The rows received are written whatever ended the recall.
         if (format == QLatin1String("xls")) {
-            if (int frc = writeWorkbook(grid, toStdout); frc != Ok) return frc;
+            if (int frc = writeWorkbook(toStdout); frc != Ok) return frc;
             sink.discardPart();
         } else if (!sink.finish()) {
             say(sink.why() + QStringLiteral("; the rows are in ") + sink.partPath());
@@ -643,15 +726,21 @@ private:
         return rc;
     }
 
-    int writeWorkbook(const Grid& grid, bool toStdout) {
-        if (grid.rows() < 2 || grid.textMatrix(1, 0).isEmpty()) {
+    int writeWorkbook(bool toStdout) {
+        if (rows_.empty() || rows_.front().number.isEmpty()) {
             say(QStringLiteral("no records arrived; no workbook written"));
             return Ok;
         }
         QByteArray bytes;
         try {
             xls::Workbook wb;
-            Spreadsheet::fillWorkbook(wb, grid, 1, 0, grid.rows() - 1, grid.cols() - 1);
+            const auto& headings = logHeadings();
+            xls::fillWorkbook(wb, static_cast<int>(rows_.size()) + 1, 4, [&](int row, int col) {
+                if (row == 0) return headings[static_cast<size_t>(col)];
+                const LogRow& r = rows_[static_cast<size_t>(row - 1)];
+                const QString* cells[] = {&r.number, &r.time, &r.reading, &r.remark};
+                return *cells[col];
+            });
             bytes = wb.toBytes();
         } catch (const xls::XlsError& e) {
             say(QString::fromUtf8(e.what()));
@@ -671,27 +760,39 @@ private:
 
     // ---- trend
 
+    // "DPC04;STS??" toggles the logger, as the window's Start/Stop button sends it (the
+    // R7830 is asked its function name first, as the button's sampling start does).
+    // A trend whose last point has come is not toggled again. Judged by the last
+    // exchange: a link lost on the first fails the second too.
+    Answer toggleLogging() {
+        if (trendShown_ == trendfile::Points - 1) return Answer::Frame;
+        if (modelId() == QLatin1String("R7830")) channel_->sendCmd(QStringLiteral("AFN??"));
+        return send(QStringLiteral("DPC04;STS??"));
+    }
+
+    // The status poll of the window's sampling timer while the logger runs, and the
+    // logged reading it announces; judged by the last exchange.
+    Answer poll() {
+        Outcome o = channel_->sendCmd(logging_ ? QStringLiteral("DRM??;STS??") : QStringLiteral("DRM??"));
+        if (readingReady_) {
+            readingReady_ = false;
+            o = channel_->sendCmd(QStringLiteral("DRT??"));
+        }
+        return judge(o);
+    }
+
     int trend() {
         const QString format = formatOf(opt_);
-        if (int rc = meterMode(5); rc != Ok) return rc;
-        MainForm& f = ctx_->form;
-        // The plot writes its ".trd" file by itself when the last point arrives; it
-        // goes to a folder of our own and is copied to where it was asked for.
-        QTemporaryDir scratch;
-        if (!scratch.isValid()) {
-            say(QStringLiteral("cannot create a temporary folder: ") + scratch.errorString());
-            return FileError;
-        }
-        ctx_->link.ProgramFolder = scratch.path();
-        f.txtFn[1].setText(QStringLiteral("trend"));
+        if (int rc = meterMode(TrendMode); rc != Ok) return rc;
+        trendShown_ = 0;
 
-        // Start logging ("DPC04;STS??"); the "sts" answer shows "Stop". A start whose
-        // answer did not come may have reached the instrument: its state is asked
-        // for, as "DPC04" toggles.
-        Answer a = judged([&] { f.chkLog1.userClick(); });
+        // Start logging; the "sts" answer says it runs. A start whose answer did not
+        // come may have reached the instrument: its state is asked for, as "DPC04"
+        // toggles.
+        Answer a = toggleLogging();
         if (a == Answer::Missing) a = ask(QStringLiteral("STS??"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC04;STS??"));
-        if (f.chkLog1.caption() != QLatin1String("Stop")) {
+        if (!logging_) {
             say(QStringLiteral("the instrument did not start logging"));
             return Failed;
         }
@@ -702,21 +803,22 @@ private:
         int rc = Ok;
         bool silent = false;
         QString ending;
-        while (f.barTrd.value() < TrendPlot::LastPoint) {
+        constexpr int LastPoint = trendfile::Points - 1;
+        while (trendShown_ < LastPoint) {
             if (pendingSignal()) {
                 rc = interruptedCode();
                 ending = QStringLiteral("trend interrupted");
                 break;
             }
             settle();
-            const Answer poll = judged([this] { ctx_->sampling->tmrInt_Timer(); });
-            if (poll == Answer::Lost) {
-                rc = ended(poll, QStringLiteral("the status poll"), QStringLiteral("%1 points").arg(points()));
+            const Answer polled = poll();
+            if (polled == Answer::Lost) {
+                rc = ended(polled, QStringLiteral("the status poll"), QStringLiteral("%1 points").arg(points()));
                 ending = QStringLiteral("trend cut short");
                 break;
             }
             // A poll whose answer did not come is the one asking again; two in a row end the run.
-            failedTicks = poll == Answer::Missing ? failedTicks + 1 : 0;
+            failedTicks = polled == Answer::Missing ? failedTicks + 1 : 0;
             if (failedTicks >= 2) {
                 say(QStringLiteral(
                         "the instrument stopped answering after %1 points: no answer within %2 ms, asked twice")
@@ -727,13 +829,13 @@ private:
                 ending = QStringLiteral("trend cut short");
                 break;
             }
-            if (f.chkLog1.caption() != QLatin1String("Stop")) {
-                if (f.barTrd.value() < TrendPlot::LastPoint) ending = QStringLiteral("the instrument ended the trend");
+            if (!logging_) {
+                if (trendShown_ < LastPoint) ending = QStringLiteral("the instrument ended the trend");
                 break;
             }
-            if (tty && f.barTrd.value() != shown) {
-                shown = f.barTrd.value();
-                printText(err_, QStringLiteral("\rTrend: %1/%2 points").arg(shown + 1).arg(TrendPlot::Points));
+            if (tty && trendShown_ != shown) {
+                shown = trendShown_;
+                printText(err_, QStringLiteral("\rTrend: %1/%2 points").arg(shown + 1).arg(trendfile::Points));
             }
             if (opt_.progress) opt_.progress(points());
             if (opt_.timeout > 0 && clock.elapsed() > opt_.timeout * 1000) {
@@ -746,9 +848,8 @@ private:
         }
         if (tty) printText(err_, "\n");
         // "DPC04" toggles: stop only an instrument that still logs by its own word.
-        if (rc != LinkLost && !silent && ask(QStringLiteral("STS??"), anyAnswer) == Answer::Frame &&
-            f.chkLog1.caption() == QLatin1String("Stop"))
-            judged([&] { f.chkLog1.userClick(); });
+        if (rc != LinkLost && !silent && ask(QStringLiteral("STS??"), anyAnswer) == Answer::Frame && logging_)
+            toggleLogging();
 
         const int received = points();
         if (received == 0) {
@@ -757,28 +858,19 @@ private:
                     : QStringLiteral("no trend points arrived; %1 was not written").arg(opt_.out));
             return rc;
         }
-        QByteArray data;
-        if (format == QLatin1String("trd")) {
-            // Written again: it holds every point received, an empty line for one that never came.
-            if (!ctx_->trend->saveTrd()) return FileError;
-            QFile trd(ctx_->trend->filePath());
-            if (!trd.open(QIODevice::ReadOnly)) {
-                say(trd.fileName() + ": " + trd.errorString());
-                return FileError;
-            }
-            data = trd.readAll();
-        } else {
-            data = trendCsv(f, ctx_->log);
-        }
+        // Every point received, an empty line for one that never came.
+        const QByteArray data = format == QLatin1String("trd")
+                                    ? trendfile::trdText(trendLabels_, trendEntries_)
+                                    : trendfile::csv(trendLabels_.offset, trendLabels_.perDivision, trendEntries_);
         QString why;
         if (!writeWhole(out_, opt_.out, data, &why)) {
             say(why);
             return FileError;
         }
-        if (received < TrendPlot::Points)
+        if (received < trendfile::Points)
             say(QStringLiteral("%1 of %2 trend points missing")
-                    .arg(TrendPlot::Points - received)
-                    .arg(TrendPlot::Points));
+                    .arg(trendfile::Points - received)
+                    .arg(trendfile::Points));
         if (!ending.isEmpty()) say(QStringLiteral("%1: %2 points written").arg(ending).arg(received));
         return rc;
     }
@@ -786,7 +878,7 @@ private:
     // Trend points received so far.
     int points() const {
         int n = 0;
-        for (const QString& e : ctx_->log.TrendBuf)
+        for (const QString& e : trendEntries_)
             if (!e.isEmpty() && protocol::trendEntryValue(e)) ++n;
         return n;
     }
@@ -804,47 +896,43 @@ private:
         };
 
         // USB first, product by product, as the first start searches.
-        ctx_->link.ComPort = QStringLiteral("0");
+        link_.ComPort = QStringLiteral("0");
         for (std::uint16_t id : UsbLink::ProductIds) {
             for (const HidDeviceInfo& info : hid_->enumerate()) {
                 if (info.vendorId != UsbLink::VendorId || info.productId != id) continue;
                 hid_->only = info.path;
-                ctx_->link.ProductId = static_cast<std::int16_t>(id);
-                ctx_->usb->CloseHid();
-                if (ctx_->usb->OpenHid() && identify() == Answer::Frame &&
+                link_.ProductId = static_cast<std::int16_t>(id);
+                usb_->CloseHid();
+                if (usb_->OpenHid() && identify() == Answer::Frame &&
                     !report(QStringLiteral("usb"), info.path, QStringLiteral("-")))
                     return writeFailed(sink);
-                ctx_->usb->CloseHid();
+                usb_->CloseHid();
                 hid_->only.clear();
             }
         }
 
         // Then serial ports 1..4, each at the search's baud rates until one answers.
-        auto& ch = ctx_->ch;
-        ch.PortSearch = true;  // a probe that times out is no error
+        ch_.PortSearch = true;  // a probe that times out is no error
         for (int port = 1; port <= 4; ++port) {
             for (const int baud : SerialLink::SearchRates) {
                 if (pendingSignal()) break;
-                ctx_->link.ComPort = QString::number(port);
-                ctx_->link.BaudRate = QString::number(baud);
-                ch.ComTimeout = false;
-                ctx_->link.ModelId.clear();
-                ctx_->serial->com_open();
-                if (ch.ComTimeout) {
+                link_.ComPort = QString::number(port);
+                link_.BaudRate = QString::number(baud);
+                model_.clear();
+                if (!serialLink_->com_open()) {
                     if (!QFileInfo::exists(serialDevice())) break;  // no device: no rate will do
                     continue;
                 }
-                ctx_->link.ComWait = SerialLink::SearchWait;
-                ctx_->serial->trans_rs2(QStringLiteral("SIM??"));
-                if (ctx_->link.ModelId.left(2) != QLatin1String("R7")) continue;
-                ctx_->link.ComWait = SerialLink::comWaitFor(ctx_->link.BaudRate);
-                if (identify() == Answer::Frame &&
-                    !report(QStringLiteral("serial"), serialDevice(), ctx_->link.BaudRate))
+                link_.ComWait = SerialLink::SearchWait;
+                serialLink_->trans_rs2(QStringLiteral("SIM??"));
+                if (model_.left(2) != QLatin1String("R7")) continue;
+                link_.ComWait = SerialLink::comWaitFor(link_.BaudRate);
+                if (identify() == Answer::Frame && !report(QStringLiteral("serial"), serialDevice(), link_.BaudRate))
                     return writeFailed(sink);
                 break;
             }
         }
-        ch.PortSearch = false;
+        ch_.PortSearch = false;
         qtSerial_.close();
         if (pendingSignal()) return interruptedCode();
         if (found == 0) {
@@ -857,11 +945,6 @@ private:
     Options opt_;
     std::FILE* out_;
     std::FILE* err_;
-    SilentBeeper beeper_;
-    SystemClock clock_;
-    StderrDialogs dialogs_;
-    QtEventWait wait_;
-    RecordingTerminator terminator_;
     FrameLog frames_;
     QtSerialPort qtSerial_;
     SystemSerialDevices serialDevices_;
@@ -869,9 +952,32 @@ private:
     std::unique_ptr<sim::SimHidBus> sim_;
     std::unique_ptr<HidapiBus> hidapi_;
     std::unique_ptr<ObservedHidBus> hid_;
-    std::unique_ptr<WindowProgram> ctx_;
-    std::unique_ptr<TimerBinding> answerTimer_;
+    QtEventWait wait_;
+    Timer answerTimer_;
+    std::unique_ptr<TimerBinding> answerBinding_;
+
+    ChannelState ch_;
+    LinkSettings link_;
+    QuietLinkEvents events_;
+    std::unique_ptr<FrameRouter> router_;
+    std::unique_ptr<SerialLink> serialLink_;
+    std::unique_ptr<UsbLink> usb_;
+    std::unique_ptr<CommandChannel> channel_;
     bool timedOut_ = false;  // an exchange timed out; the line has not settled since
+
+    // What the answers said.
+    QString name_;               // "sid"
+    QString model_;              // "sim"
+    int function_ = 0;           // the meter function of the last "dfn"
+    int mode_ = 0;               // the display mode of the last "dfn"
+    bool logging_ = false;       // the last "sts" in a logger mode: the logger runs
+    bool readingReady_ = false;  // a logged reading waits for "DRT??"
+    std::vector<LogRow> rows_;   // the log, without its headings
+    bool logEnd_ = false;        // the end record (or the log's limit) has come
+    // The trend plot: the window's labels until the instrument's parameters come.
+    trendfile::Labels trendLabels_{QStringLiteral("20Sec"), QStringLiteral("+100mV"), QStringLiteral("20Sec")};
+    trendfile::Entries trendEntries_;
+    int trendShown_ = 0;  // the last point index received
 };
 
 }  // namespace
