@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/window_program.h"
 #include "capture/bitmap_file.h"
 #include "capture/capture.h"
 #include "capture/print_fit.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window_program.h"
 #include "capture/capture.h"
 #include "platform/qt_printer.h"
 #include "platform/screen_grabber.h"

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/window_program.h"
 #include "platform/services.h"
 
 namespace rovozo::test {

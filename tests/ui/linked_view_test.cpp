@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window_program.h"
 #include "app/startup.h"
 #include "platform/qt_event_wait.h"
 #include "sim/sim_hid.h"

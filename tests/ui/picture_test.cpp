@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window_program.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
 #include "ui/picture_widget.h"

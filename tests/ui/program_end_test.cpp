@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window_program.h"
 #include "link/ini.h"
 #include "app/startup.h"
 #include "support/fakes.h"

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <memory>
 
+#include "app/window_program.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/window_program.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
 
