@@ -5,6 +5,10 @@
 // as it drove the window's logic, so they pin down that the command line reads the
 // same data from the answers.
 //
+// The in-process runs use the USB link to the virtual instrument; the serial runs start
+// the program and the instrument (rovozo-sim) as processes over a real pseudo-terminal.
+// Traces of serial runs depend on how the bytes fall into reads and are not recorded.
+//
 // ROVOZO_GOLDEN_WRITE=DIR writes the runs into DIR instead of comparing them.
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 #include <memory>
 
 #include "cli/cli_app.h"
+#include "cli/cli_process.h"
+#include "support/sim_process.h"
 #include "sim/sim_hid.h"
 
 using namespace rovozo;
@@ -161,20 +167,17 @@ bool writeOut(const QString& path, const QByteArray& bytes) {
 
 void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
 
-class CliGolden : public ::testing::TestWithParam<Session> {};
-
-TEST_P(CliGolden, RunGivesTheRecordedOutputByteForByte) {
-    const Session& s = GetParam();
-    const Recorded r = play(s);
+// Compares a run with its recording, or records it (ROVOZO_GOLDEN_WRITE).
+void compareOrWrite(const char* sessionName, const Recorded& r) {
     const QString write = qEnvironmentVariable("ROVOZO_GOLDEN_WRITE");
     if (!write.isEmpty()) {
-        const QString d = write + '/' + QLatin1String(s.name);
+        const QString d = write + '/' + QLatin1String(sessionName);
         QDir().mkpath(d + "/files");
         ASSERT_TRUE(writeOut(d + "/rc", r.rc) && writeOut(d + "/stdout", r.out) && writeOut(d + "/stderr", r.err));
         for (const auto& [name, bytes] : r.files) ASSERT_TRUE(writeOut(d + "/files/" + name, bytes));
         return;
     }
-    const QString d = qEnvironmentVariable("ROVOZO_FIXTURES") + "/cli_golden/" + QLatin1String(s.name);
+    const QString d = qEnvironmentVariable("ROVOZO_FIXTURES") + "/cli_golden/" + QLatin1String(sessionName);
     ASSERT_TRUE(QDir(d).exists()) << d.toStdString();
     EXPECT_EQ(r.rc, readFile(d + "/rc"));
     EXPECT_EQ(r.out, readFile(d + "/stdout"));
@@ -189,7 +192,59 @@ TEST_P(CliGolden, RunGivesTheRecordedOutputByteForByte) {
     }
 }
 
+class CliGolden : public ::testing::TestWithParam<Session> {};
+
+TEST_P(CliGolden, RunGivesTheRecordedOutputByteForByte) { compareOrWrite(GetParam().name, play(GetParam())); }
+
 INSTANTIATE_TEST_SUITE_P(Recorded, CliGolden, ::testing::ValuesIn(sessions()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SerialSession {
+    const char* name;
+    QStringList sim;   // rovozo-sim's options
+    QStringList args;  // the command and its options, after "--serial DEVICE"
+};
+
+void PrintTo(const SerialSession& s, std::ostream* os) { *os << s.name; }
+
+const SerialSession kSerialSessions[] = {
+    {"serial_identify", {}, {"identify"}},
+    {"serial_identify_damaged", {"--fault", "drop:1"}, {"identify"}},
+    {"serial_identify_refused", {"--fault", "enq:2"}, {"identify"}},
+    {"serial_meter", {"--baud", "4800"}, {"--baud", "4800", "meter", "--count", "3", "--interval", "0"}},
+    {"serial_waveform_csv", {}, {"waveform", "--count", "2", "--out", "w.csv"}},
+    {"serial_waveform_wfm", {"--model", "R7610"}, {"waveform", "--out", "w.wfm"}},
+    {"serial_recall_txt", {"--records", "300"}, {"recall", "--out", "log.txt"}},
+    {"serial_recall_xls", {"--records", "300"}, {"recall", "--out", "log.xls"}},
+    {"serial_recall_stdout", {"--records", "40", "--model", "R7830"}, {"recall", "--out", "-"}},
+    {"serial_trend_trd", {"--fast-logging"}, {"trend", "--interval", "0", "--out", "t.trd"}},
+    {"serial_trend_r7830", {"--fast-logging", "--model", "R7830"}, {"trend", "--interval", "0", "--out", "t.csv"}},
+};
+
+class CliGoldenSerial : public ::testing::TestWithParam<SerialSession> {};
+
+TEST_P(CliGoldenSerial, RunGivesTheRecordedOutputByteForByte) {
+    const SerialSession& s = GetParam();
+    if (test::CliProcess::binary().isEmpty()) GTEST_SKIP() << "ROVOZO_CLI_BIN not set (run through ctest)";
+    test::SimProcess sim;
+    ASSERT_TRUE(sim.start(s.sim)) << "rovozo-sim did not start";
+    QTemporaryDir dir;
+    test::CliProcess cli;
+    const QString device = test::privateName(sim.path());
+    cli.start(QStringList{"--serial", device} + s.args, dir.path());
+    cli.wait();
+    ASSERT_TRUE(cli.ended) << s.name << " did not end by itself";
+    Recorded r;
+    r.rc = QByteArray::number(cli.rc) + '\n';
+    r.out = masked(cli.out.toUtf8()).replace(device.toUtf8(), "DEVICE");
+    // The device's name is the test's own.
+    r.err = masked(cli.err.toUtf8()).replace(device.toUtf8(), "DEVICE");
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files, QDir::Name))
+        r.files[name] = masked(readFile(dir.filePath(name)));
+    compareOrWrite(s.name, r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, CliGoldenSerial, ::testing::ValuesIn(kSerialSessions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
