@@ -242,12 +242,19 @@ private:
     void displayFunction(const QString& token) {
         // The function code must name one of the model's functions and one of the
         // meter's function buttons before the mode counts.
-        const int functions = Functions + (model_.trimmed() == QLatin1String("R7830") ? 1 : 0);
+        const int functions = Functions + (protocol::hasDwell(model_) ? 1 : 0);
         if ((tokens::codeByte(token) & 15) >= functions) return;
         const protocol::DisplayFunction d = protocol::displayFunction(token);
         if (d.function >= Functions) return;
         function_ = d.function;
-        if (d.mode <= TrendMode) mode_ = d.mode;
+        if (d.mode > TrendMode) return;
+        const int known = mode_;
+        mode_ = d.mode;
+        // A logger mode the instrument was already logging in goes on; any other one
+        // starts with the logger stopped and (the trend) an empty plot.
+        if (d.mode == 0 || ((d.mode == DataLoggerMode || d.mode == TrendMode) && known == d.mode && logging_)) return;
+        logging_ = false;
+        if (d.mode == TrendMode) trendShown_ = 0;
     }
 
     void trendParameters(const QString& token) {
@@ -784,7 +791,6 @@ private:
     int trend() {
         const QString format = formatOf(opt_);
         if (int rc = meterMode(TrendMode); rc != Ok) return rc;
-        trendShown_ = 0;
 
         // Start logging; the "sts" answer says it runs. A start whose answer did not
         // come may have reached the instrument: its state is asked for, as "DPC04"

@@ -17,6 +17,8 @@ std::optional<int> tabsForModel(const QString& modelId) {
     return std::nullopt;
 }
 
+bool hasDwell(const QString& modelId) { return tokens::trimBlanks(modelId) == QLatin1String("R7830"); }
+
 MeterReading meterReading(QStringView drmToken) {
     return {field(drmToken, 5, 6).toString(), field(drmToken, 11, 4).toString()};
 }

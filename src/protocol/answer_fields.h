@@ -18,6 +18,9 @@ QString modelId(QStringView simToken);
 // only), blanks around the id ignored; nothing for any other model.
 std::optional<int> tabsForModel(const QString& modelId);
 
+// The model has the Dwell function, a ninth after the eight of the family.
+bool hasDwell(const QString& modelId);
+
 // "drm": the reading (characters 5-10) and its range and unit (11-14), as sent.
 struct MeterReading {
     QString reading;

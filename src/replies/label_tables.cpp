@@ -5,7 +5,6 @@
 #include "link/link_state.h"
 
 #include "protocol/answer_fields.h"
-#include "protocol/token_fields.h"
 
 namespace rovozo {
 
@@ -31,7 +30,7 @@ void fill(std::array<QString, N>& table, const char* const (&texts)[M]) {
 LabelTables::LabelTables(MainForm& form, ReplyState& rep, LoggerState& log, const LinkSettings& link)
     : form_(form), rep_(rep), log_(log), link_(link) {}
 
-bool LabelTables::hasDwell(const QString& modelId) { return tokens::trimBlanks(modelId) == QLatin1String("R7830"); }
+bool LabelTables::hasDwell(const QString& modelId) { return protocol::hasDwell(modelId); }
 
 void LabelTables::initList() {
     auto& f = form_;

@@ -4,6 +4,7 @@
 
 #include "form/main_form.h"
 #include "form/window_state.h"
+#include "protocol/answer_fields.h"
 #include "protocol/token_fields.h"
 #include "replies/reply_actions.h"
 #include "replies/reply_interpreter.h"
@@ -117,14 +118,15 @@ void ReplyInterpreter::displayFunction(QStringView token, int code) {
     f.posDV[1].setVisible(!rep_.OhmMode);
     f.lblSinf[1].setVisible(!rep_.OhmMode);
 
-    f.optFun.at(tokens::number(tokens::field(token, 6, 1))).setValue(true);
+    const protocol::DisplayFunction shown = protocol::displayFunction(token);
+    f.optFun.at(shown.function).setValue(true);
 
     const auto toTab = [&](int tab) {
         if (f.SSTab1.tab() == tab) return;
         f.SSTab1.setTab(tab);
         actions_.showTab();
     };
-    const int mode = tokens::number(tokens::field(token, 5, 1));
+    const int mode = shown.mode;
     const int knownMode = rep_.DfnMode;
     if (mode == 0) {
         toTab(ScopeTab);

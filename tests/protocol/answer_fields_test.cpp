@@ -14,6 +14,8 @@ TEST(AnswerFields, IdentityFromTheIdentifyAnswer) {
     EXPECT_EQ(tabsForModel(QStringLiteral("R7710 ")), 2);
     for (const char* m : {"R7610", " R7614", "R7830 "}) EXPECT_EQ(tabsForModel(QString::fromLatin1(m)), 1) << m;
     for (const char* m : {"", "R7711", "r7710", "R77"}) EXPECT_FALSE(tabsForModel(QString::fromLatin1(m))) << m;
+    EXPECT_TRUE(hasDwell(QStringLiteral("R7830 ")));
+    EXPECT_FALSE(hasDwell(QStringLiteral("R7710 ")));
 }
 
 TEST(AnswerFields, MeterReadingAndDisplayFunction) {
