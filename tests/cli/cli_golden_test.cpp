@@ -47,7 +47,7 @@ QByteArray readFile(const QString& path) {
 }
 
 // PC clock times: meter timestamps and the trace's time column.
-QByteArray masked(QByteArray text) {
+QByteArray masked(const QByteArray& text) {
     static const QRegularExpression iso(QStringLiteral(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)?)"));
     static const QRegularExpression clock(QStringLiteral(R"((?m)^\d\d:\d\d:\d\d\.\d{3} )"));
     QString s = QString::fromLatin1(text);
@@ -70,7 +70,7 @@ struct Session {
 // The fault is played once, when the progress count first reaches `at`.
 std::function<void(sim::SimHidBus&, int)> onceAt(int at, std::function<void(sim::SimHidBus&)> f) {
     auto fired = std::make_shared<bool>(false);
-    return [=](sim::SimHidBus& bus, int n) {
+    return [at, fired, f = std::move(f)](sim::SimHidBus& bus, int n) {
         if (*fired || n < at) return;
         *fired = true;
         f(bus);
