@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config dpkg-dev file
   qt6-base-dev qt6-serialport-dev libhidapi-dev libfreexl-dev libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy
   xvfb xauth x11-utils imagemagick desktop-file-utils appstream lintian
   python3 python3-xlrd python3-xlwt poppler-utils
   dbus at-spi2-core python3-dbus python3-pyatspi gir1.2-atspi-2.0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Rovozo and runs every test; then the whole suite
 # once more under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of
-# each fuzz target. ROVOZO_SKIP_SANITIZE=1 / ROVOZO_SKIP_FUZZ=1 leave those out.
+# each fuzz target; clang-tidy runs over the first build. ROVOZO_SKIP_SANITIZE=1 /
+# ROVOZO_SKIP_FUZZ=1 / ROVOZO_SKIP_TIDY=1 leave those out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -13,6 +14,11 @@ echo "== Build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+if [ "${ROVOZO_SKIP_TIDY:-0}" != "1" ]; then
+  echo "== clang-tidy"
+  ROVOZO_TIDY_JOBS=$jobs ./scripts/clang-tidy.sh build
+fi
 
 if [ "${ROVOZO_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"

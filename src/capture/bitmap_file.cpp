@@ -97,7 +97,7 @@ QImage readBitmapFile(const QString& path, QString* why) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (image.isNull()) return fail(reader.errorString());
     if (why) why->clear();
     return image;

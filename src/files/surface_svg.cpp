@@ -1,5 +1,7 @@
 #include "files/surface_svg.h"
 
+#include <cmath>
+
 #include "platform/controls.h"
 
 namespace rovozo {
@@ -63,7 +65,7 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
     if (width <= 0) width = s.width();
     if (height <= 0) height = s.height();
     QString out;
-    out.reserve(static_cast<qsizetype>(160 * (s.fixedLines().size() + s.lines().size()) + 200 * labels.size() + 400));
+    out.reserve(160 * qsizetype(s.fixedLines().size() + s.lines().size()) + 200 * qsizetype(labels.size()) + 400);
     out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" "
                           "width=\"%1in\" height=\"%2in\" viewBox=\"0 0 %3 %4\">\n")
@@ -88,8 +90,8 @@ QByteArray surfaceSvg(const PictureSurface& s, const std::vector<SvgLabel>& labe
             const double size = t.fontSize * 20.0;  // points to twips
             // A label centres its line in its box: the baseline lies half the box plus
             // about 0.35 em (half of ascent minus descent) below the top.
-            const int baseline = t.height > 0 ? t.top + t.height / 2 + static_cast<int>(size * 0.35 + 0.5)
-                                              : t.top + static_cast<int>(size * 0.9 + 0.5);
+            const int baseline = t.height > 0 ? t.top + t.height / 2 + static_cast<int>(std::lround(size * 0.35))
+                                              : t.top + static_cast<int>(std::lround(size * 0.9));
             int x = t.left;
             const char* anchor = "start";
             if (t.align == SvgLabel::Align::Right) {

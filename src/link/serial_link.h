@@ -42,7 +42,7 @@ public:
     // the link sets its interval and handler and enables it during an exchange.
     SerialLink(ChannelState& ch, LinkSettings& link, SerialPort* port, SerialDevices* devices, EventWait& wait,
                Timer& answerTimer, FrameRouter& router, LinkEvents& events);
-    ~SerialLink();
+    ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 

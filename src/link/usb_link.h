@@ -39,7 +39,7 @@ public:
 
     // `bus` may be null: no device ever opens.
     UsbLink(ChannelState& ch, const LinkSettings& link, HidBus* bus, FrameRouter& router, LinkEvents& events);
-    ~UsbLink();
+    ~UsbLink() override;
     UsbLink(const UsbLink&) = delete;
     UsbLink& operator=(const UsbLink&) = delete;
 

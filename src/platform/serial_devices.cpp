@@ -20,7 +20,7 @@ namespace {
 
 // The device a name finally stands for, when that is a character device.
 QString characterDevice(const QString& path) {
-    const QString target = QFileInfo(path).canonicalFilePath();
+    QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty()) return {};
     struct stat st {};
     if (::stat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};

@@ -75,7 +75,7 @@ void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
 }
 
 QString accessibleOf(const QString& caption, const Control& m) {
-    const QString c = displayText(caption).trimmed();
+    QString c = displayText(caption).trimmed();
     if (!c.isEmpty()) return c;
     if (!m.toolTip.isEmpty()) return m.toolTip;
     return m.name;

@@ -91,21 +91,22 @@ struct RecordBuilder {
         bytes[27] = '0';
         bytes[28] = 'z';
         for (int k = 0; k < 125; ++k) {
-            bytes[static_cast<size_t>(29 + k)] = static_cast<std::uint8_t>(40 + k % 50);
-            bytes[static_cast<size_t>(154 + k)] = static_cast<std::uint8_t>(60 + k % 40);
+            bytes[29 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(40 + k % 50);
+            bytes[154 + static_cast<size_t>(k)] = static_cast<std::uint8_t>(60 + k % 40);
         }
         setText(279, " 1.234 V  ");
     }
     RecordBuilder& setText(int offset, const char* text) {
-        for (int i = 0; text[i]; ++i) bytes[static_cast<size_t>(offset + i)] = static_cast<std::uint8_t>(text[i]);
+        for (int i = 0; text[i]; ++i)
+            bytes[static_cast<size_t>(offset) + static_cast<size_t>(i)] = static_cast<std::uint8_t>(text[i]);
         return *this;
     }
     RecordBuilder& a(int k, std::uint8_t v) {
-        bytes[static_cast<size_t>(29 + k)] = v;
+        bytes[29 + static_cast<size_t>(k)] = v;
         return *this;
     }
     RecordBuilder& b(int k, std::uint8_t v) {
-        bytes[static_cast<size_t>(154 + k)] = v;
+        bytes[154 + static_cast<size_t>(k)] = v;
         return *this;
     }
     void into(WindowProgram& ctx) const {

@@ -36,7 +36,7 @@ TEST(ScopeIntegration, LiveWaveformsAndAConfirmedSetting) {
     for (int i = 0; i < 12; ++i)
         if (f.lblSinf[0].caption() == "A:" + ctx.rep.VdivText[static_cast<size_t>(i)]) sens = i;
     ASSERT_GE(sens, 0) << f.lblSinf[0].caption().toStdString();
-    const QString up = ctx.rep.VdivText[static_cast<size_t>(sens + 1)];
+    const QString up = ctx.rep.VdivText[static_cast<size_t>(sens) + 1];
 
     f.cmdVu[0].click();
     EXPECT_EQ(bus.stats().commands.back(), "VDAup;VDA??");

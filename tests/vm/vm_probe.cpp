@@ -166,9 +166,9 @@ int bystanders() {
     for (;;) {
         pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {b[0].dev.fd(), POLLIN, 0}, {b[1].dev.fd(), POLLIN, 0}};
         if (::poll(p, 3, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i)
-            while (auto ev = b[i].dev.readEvent())
-                if (ev->kind == sim::UhidDevice::Event::Open) ++b[i].opens;
+        for (auto& bystander : b)
+            while (auto ev = bystander.dev.readEvent())
+                if (ev->kind == sim::UhidDevice::Event::Open) ++bystander.opens;
         if (p[0].revents) {
             char buf[64];
             if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
