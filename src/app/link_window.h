@@ -15,10 +15,6 @@ struct MainForm;
 
 class LinkWindow : public LinkEvents {
 public:
-    // The message of a USB device that is not there or stopped answering.
-    static inline const QString UsbCableText =
-        QStringLiteral("Device not detected...Please check USB cable & connector.");
-
     // `dialogs` and `beeper` may be null.
     LinkWindow(MainForm& form, const LinkSettings& link, Dialogs* dialogs, Beeper* beeper);
 

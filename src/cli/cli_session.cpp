@@ -118,8 +118,8 @@ std::optional<long long> recordNumber(const QString& text) {
 // Token keys as the window's interpreter knows them: three lower-case letters.
 bool keyIs(const QString& token, const char* key) { return token.size() >= 3 && token.startsWith(QLatin1String(key)); }
 
-// The transports' events: nothing is shown; what a lost USB device means is kept for
-// the message that ends the run, in the words the window uses for it.
+// The transports' events: nothing is shown; a lost USB device is remembered for the
+// message that ends the run.
 class QuietLinkEvents : public LinkEvents {
 public:
     void lamp(Lamp, bool, bool) override {}
@@ -129,9 +129,7 @@ public:
     void serialFailed() override {}
     void usbConnected() override {}
     void usbDisconnected(bool) override {}
-    void usbLost() override {
-        lastUsbFailure = QStringLiteral("Device not detected...Please check USB cable & connector.");
-    }
+    void usbLost() override { lastUsbFailure = UsbCableText; }
 
     QString lastUsbFailure;
 };

@@ -9,6 +9,11 @@ namespace rovozo {
 
 class LinkEvents {
 public:
+    // The words for a USB device that is not there or stopped answering: the window
+    // shows them, the command line ends its run with them.
+    static inline const QString UsbCableText =
+        QStringLiteral("Device not detected...Please check USB cable & connector.");
+
     enum class Lamp { Transmit, Receive };
 
     virtual ~LinkEvents() = default;
