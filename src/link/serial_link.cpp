@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/services.h"
+#include "protocol/waveform_record.h"
 
 namespace rovozo {
 
@@ -122,6 +123,7 @@ void SerialLink::openPort(const QString& device, const QString& baudRate) {
         return;
     }
     openDevice_ = device;
+    openBaud_ = baud;
 }
 
 void SerialLink::restartAnswerTimer() {
@@ -233,6 +235,19 @@ void SerialLink::Mcom_OnComm() {
         if (!complete && fed.stored > 0 && ch.TxBusy) {
             exchangeBytes_ += fed.stored;
             if (exchangeBytes_ <= RestartByteLimit) restartAnswerTimer();
+        }
+    }
+    // Nothing more is waited for once a frame is complete. The rest of a frame of known
+    // length is due once its bytes have had their time on the line, counted from now,
+    // which may be late: the hold ends a byte early, and the last byte is read as it
+    // comes.
+    if (complete) {
+        port->limitReadHold(0);
+    } else if (assembler_.inFrame() && openBaud_ > 0) {
+        if (const auto length = protocol::WaveformRecord::frameLengthOf(
+                {ch.RxBuf.data(), static_cast<std::size_t>(std::max(ch.RxCnt, 0))})) {
+            const int remaining = std::max(0, *length - ch.RxCnt - 1);
+            port->limitReadHold(remaining * 10000 / openBaud_);
         }
     }
     if (complete) frameComplete();

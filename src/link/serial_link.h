@@ -103,6 +103,7 @@ private:
     int exchangeBytes_ = 0;                // frame bytes stored during the current exchange
     bool portLost_ = false;                // the port failed while idle; not yet reported
     QString openDevice_;                   // what the last successful open opened
+    int openBaud_ = 0;                     // and at what rate
 };
 
 }  // namespace rovozo

@@ -563,6 +563,7 @@ public:
     const std::vector<Line>& lines() const { return lines_; }
     void addFixedLine(int x1, int y1, int x2, int y2, Color c, Style s = Style::Solid) {
         fixed_.push_back({x1, y1, x2, y2, c, s});
+        ++fixedRevision_;
     }
     void line(int x1, int y1, int x2, int y2, Color c, Style s = Style::Solid) {
         lines_.push_back({x1, y1, x2, y2, c, s});
@@ -577,12 +578,15 @@ public:
     void refresh() { notify(); }
     // Bumped by every drawing change, so a view can tell whether to repaint.
     std::uint64_t revision() const { return revision_; }
+    // Bumped by every change of the fixed layer, so a view may keep it drawn.
+    std::uint64_t fixedRevision() const { return fixedRevision_; }
     void reserve(size_t n) { lines_.reserve(n); }
 
 private:
     std::vector<Line> fixed_;
     std::vector<Line> lines_;
     std::uint64_t revision_ = 0;
+    std::uint64_t fixedRevision_ = 0;
 };
 
 // Interval timer. The model only holds interval and enabled state; something else

@@ -65,6 +65,16 @@ QByteArray QtSerialPort::readAll() {
     return bytes;
 }
 
+void QtSerialPort::limitReadHold(int ms) {
+    if (!readNotifier_ || !holdTimer_.isActive()) return;
+    if (ms <= 0) {
+        holdTimer_.stop();
+        endHold();
+    } else if (ms < holdTimer_.remainingTime()) {
+        holdTimer_.start(ms);
+    }
+}
+
 void QtSerialPort::endHold() {
     // Bytes that came during the hold make the notifier fire at once.
     if (readNotifier_ && port_.isOpen()) readNotifier_->setEnabled(true);

@@ -6,7 +6,9 @@
 // Received bytes are gathered for a short hold after each read (8 ms, about eight
 // bytes at 9600 baud) instead of waking the program for every single byte: a
 // line that delivers byte by byte would otherwise cost one event-loop turn per
-// byte. The hold delays only the last piece of an answer, by at most its length.
+// byte. The reader shortens the hold when it knows when the rest is due (the end
+// of a frame of known length), and ends it once a frame is complete, so that
+// neither the end of an answer nor the start of the next one waits for it.
 //
 // On a read or resource error (the other end hung up, the adapter was pulled) the
 // port is closed before onError is raised: Qt 6.4 would otherwise keep reporting
@@ -33,6 +35,7 @@ public:
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() const override;
     QByteArray readAll() override;
+    void limitReadHold(int ms) override;
 
     // The last error Qt reported, as text (for diagnostics).
     QString lastError() const { return lastError_; }

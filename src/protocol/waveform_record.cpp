@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "protocol/frame.h"
 #include "protocol/hex.h"
 
 namespace rovozo::protocol {
@@ -62,5 +63,15 @@ std::span<const std::uint8_t, WaveformRecord::Points> WaveformRecord::samples(in
 }
 
 QString WaveformRecord::meterText() const { return codepage::decode(bytes_.data() + MeterTextOffset, MeterTextLength); }
+
+std::optional<int> WaveformRecord::frameLengthOf(std::span<const std::uint8_t> frameStart) {
+    if (frameStart.size() < 4 || frameStart[0] != STX) return std::nullopt;
+    const auto tag = [&](const char* t) {
+        return frameStart[1] == std::uint8_t(t[0]) && frameStart[2] == std::uint8_t(t[1]) &&
+               frameStart[3] == std::uint8_t(t[2]);
+    };
+    if (tag("drs") || tag("mem")) return FrameLength;
+    return std::nullopt;
+}
 
 }  // namespace rovozo::protocol

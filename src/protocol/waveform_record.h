@@ -23,6 +23,9 @@ public:
     static constexpr int Size = 289;
     // A frame that carries a whole record: its 289 bytes and the ETX behind them.
     static constexpr int FrameLength = Size + 1;
+    // FrameLength for the start of a frame (STX and tag) that carries a record; nothing
+    // for another frame, or too short a start to tell.
+    static std::optional<int> frameLengthOf(std::span<const std::uint8_t> frameStart);
     static constexpr int Points = 125;  // samples per channel
     static constexpr int MeterTextLength = 10;
 

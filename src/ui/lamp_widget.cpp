@@ -6,12 +6,15 @@
 
 namespace rovozo::ui {
 
-LampWidget::LampWidget(const Lamp& model, QWidget* parent) : QWidget(parent), model_(model) {}
+LampWidget::LampWidget(const Lamp& model, QWidget* parent) : QWidget(parent), model_(model) {
+    Backdrop::makeOpaque(this);
+}
 
 QRect LampWidget::textRect() const { return QRect(diameter() + 4, 0, width() - diameter() - 4, height()); }
 
 void LampWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    backdrop_.paint(this, p);
     p.setRenderHint(QPainter::Antialiasing, true);
     const int d = diameter();
     const QRectF circle(1, (height() - d) / 2.0, d, d);

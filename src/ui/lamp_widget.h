@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/controls.h"
+#include "ui/backdrop.h"
 
 namespace rovozo::ui {
 
@@ -22,6 +23,7 @@ protected:
 private:
     int diameter() const { return std::max(4, std::min(height(), width()) - 2); }
     const Lamp& model_;
+    Backdrop backdrop_;  // it changes with every exchange
 };
 
 }  // namespace rovozo::ui

@@ -8,11 +8,16 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+
 #include <cstdio>
 #include <memory>
 
 #include "app/window_program.h"
 #include "app/startup.h"
+#include "link/frame_router.h"
 #include "platform/hidapi_bus.h"
 #include "platform/program_folder.h"
 #include "platform/qt_event_wait.h"
@@ -23,6 +28,7 @@
 #include "ui/capture_view.h"
 #include "ui/desktop_identity.h"
 #include "ui/main_window.h"
+#include "ui/picture_widget.h"
 #include "ui/qt_services.h"
 #include "ui/run_options.h"
 
@@ -45,6 +51,53 @@ bool saveScreenshot(ui::MainWindow& window, const QString& path) {
     std::fflush(stdout);
     return true;
 }
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// What a demo run costs from the moment it starts sampling: records, repaints of the
+// scope screen, wall and CPU time (all threads, the built-in instrument included).
+class DemoLoad {
+public:
+    void start(const ui::PictureWidget* screen) {
+        screen_ = screen;
+        paints0_ = screen ? screen->paints() : 0;
+        cpu0_ = cpuSeconds();
+        wall_.start();
+    }
+    bool started() const { return wall_.isValid(); }
+    void record() {
+        if (!started() || stopped_) return;
+        ++records_;
+    }
+    int records() const { return records_; }
+    // Takes the figures; later records no longer count.
+    void stop() {
+        if (!started() || stopped_) return;
+        stopped_ = true;
+        seconds_ = wall_.nsecsElapsed() / 1e9;
+        cpu_ = cpuSeconds() - cpu0_;
+        paints_ = (screen_ ? screen_->paints() : 0) - paints0_;
+    }
+    void print() {
+        stop();
+        std::printf("records=%d paints=%llu seconds=%.3f cpu_seconds=%.3f\n", records_,
+                    static_cast<unsigned long long>(paints_), seconds_, cpu_);
+        std::fflush(stdout);
+    }
+
+private:
+    const ui::PictureWidget* screen_ = nullptr;
+    QElapsedTimer wall_;
+    double cpu0_ = 0, cpu_ = 0, seconds_ = 0;
+    std::uint64_t paints0_ = 0, paints_ = 0;
+    int records_ = 0;
+    bool stopped_ = false;
+};
 
 }  // namespace
 
@@ -133,7 +186,9 @@ int main(int argc, char** argv) {
     // opens, start-up has not come through (it may be waiting in its own message
     // box): such a run ends as a failed start does.
     bool windowOpen = false;
+    DemoLoad load;
     const auto endUnattended = [&] {
+        if (opt.loadReport) load.print();
         if (windowOpen)
             ctx.startup->Form_QueryUnload(MsgResult::No);
         else
@@ -154,8 +209,22 @@ int main(int argc, char** argv) {
             if (tick) tick();
         };
     }
+    if (!opt.samplingTime.isEmpty()) ctx.form.txtSTime.setText(opt.samplingTime);
     if (opt.demo) {
-        QTimer::singleShot(200, &window, [&ctx, &opt] { ui::runDemo(ctx, opt.demoView); });
+        auto routed = ctx.router->onWaveformFrame;
+        ctx.router->onWaveformFrame = [routed, &load, &opt, &window, endUnattended] {
+            if (routed) routed();
+            load.record();
+            if (opt.demoRecords > 0 && load.records() == opt.demoRecords) {
+                load.stop();
+                // Not from inside the exchange that brought the record.
+                QTimer::singleShot(0, &window, endUnattended);
+            }
+        };
+        QTimer::singleShot(200, &window, [&ctx, &opt, &load, &window] {
+            ui::runDemo(ctx, opt.demoView);
+            load.start(window.pictureOf(ctx.form.picScope));
+        });
     }
     if (!opt.screenshot.isEmpty()) {
         auto* poll = new QTimer(&window);

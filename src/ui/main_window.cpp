@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +27,7 @@
 
 #include "app/startup.h"
 #include "app/main_window_logic.h"
+#include "ui/backdrop.h"
 #include "ui/export_menus.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
@@ -65,6 +68,30 @@ public:
 
 private:
     TextBox& model_;
+};
+
+// A label over a panel: opaque over the panel's picture, so that a caption changing
+// with every record repaints the label alone.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    explicit PanelLabel(QWidget* parent) : QLabel(parent) { Backdrop::makeOpaque(this); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        {
+            QPainter p(this);
+            // Opaque widgets get no background from Qt, also not a filled one.
+            if (autoFillBackground())
+                p.fillRect(rect(), palette().brush(backgroundRole()));
+            else
+                backdrop_.paint(this, p);
+        }
+        QLabel::paintEvent(e);
+    }
+
+private:
+    Backdrop backdrop_;
 };
 
 void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
@@ -146,6 +173,13 @@ MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent)
     pictureTimer_ = new QTimer(this);
     connect(pictureTimer_, &QTimer::timeout, this, &MainWindow::pollPictures);
     pictureTimer_->start(40);
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        QEvent paint(QEvent::UpdateRequest);
+        event(&paint);
+    });
 
     // Bindings were created parent first; sync once more so every child follows its
     // parent's visibility and the models' design values.
@@ -184,6 +218,29 @@ void MainWindow::refreshClock() {
 
 void MainWindow::pollPictures() {
     for (auto* p : pictures_) p->pollRevision();
+}
+
+int MainWindow::frameIntervalMs() const {
+    const QScreen* s = screen();
+    const double hz = s ? s->refreshRate() : 0.0;
+    return hz >= 1.0 ? std::max(1, static_cast<int>(1000.0 / hz)) : 16;
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        // Every repaint of the window, also an immediate one (a lamp during an exchange),
+        // comes through here: at most one per refresh, the rest wait for the next one.
+        // Qt posts no further request while this one is pending, so the dirty regions
+        // simply add up until the timer paints them.
+        const int interval = frameIntervalMs();
+        if (lastFrame_.isValid() && lastFrame_.elapsed() < interval) {
+            if (!frameTimer_->isActive()) frameTimer_->start(static_cast<int>(interval - lastFrame_.elapsed()));
+            return true;
+        }
+        frameTimer_->stop();
+        lastFrame_.start();
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -267,14 +324,14 @@ QWidget* MainWindow::panel(Panel& m, QWidget* parent, const Rect& design, PanelL
         w = g;
         bind(m, w, design, [this, g, &m] {
             g->setTitle(m.caption());
-            g->setAccessibleName(displayText(m.caption()));
+            setName(g, displayText(m.caption()));
             fitCaption(g, font());
         });
     } else {
         auto* fr = new QFrame(parent);
         if (look == PanelLook::Frame) fr->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
         w = fr;
-        bind(m, w, design, [fr, &m] { fr->setAccessibleName(accessibleOf(m.caption(), m)); });
+        bind(m, w, design, [fr, &m] { setName(fr, accessibleOf(m.caption(), m)); });
     }
     return w;
 }
@@ -312,7 +369,7 @@ QWidget* MainWindow::button(Button& m, QWidget* parent, const Rect& design, cons
     bind(m, b, design, [this, b, &m, glyph, accessible] {
         const QString text = m.caption().isEmpty() ? glyph : m.caption();
         if (b->text() != text) b->setText(text);
-        b->setAccessibleName(accessible.isEmpty() ? accessibleOf(m.caption(), m) : accessible);
+        setName(b, accessible.isEmpty() ? accessibleOf(m.caption(), m) : accessible);
         setRole(b, QPalette::Button, toQColor(m.backColor(), QPalette()));
         fitCaption(b, font());
     });
@@ -341,7 +398,7 @@ QWidget* MainWindow::checkBox(CheckBox& m, QWidget* parent, const Rect& design) 
         if (b->text() != m.caption()) b->setText(m.caption());
         fitCaption(b, font());
         b->setChecked(m.value() == 1);
-        b->setAccessibleName(accessibleOf(m.caption(), m));
+        setName(b, accessibleOf(m.caption(), m));
         const QPalette base;
         setRole(b, m.pushStyle ? QPalette::ButtonText : QPalette::WindowText, toQColor(m.foreColor(), base));
         if (m.pushStyle) setRole(b, QPalette::Button, toQColor(m.backColor(), base));
@@ -366,19 +423,19 @@ QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design
         if (r->text() != m.caption()) r->setText(m.caption());
         fitCaption(r, font());
         r->setChecked(m.value());
-        r->setAccessibleName(accessibleOf(m.caption(), m));
+        setName(r, accessibleOf(m.caption(), m));
     });
     return r;
 }
 
 QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelPlace place,
                            const std::optional<QFont>& ownFont) {
-    auto* l = new QLabel(parent);
+    auto* l = place == LabelPlace::Panel || place == LabelPlace::Title ? new PanelLabel(parent) : new QLabel(parent);
     l->setTextFormat(Qt::PlainText);
     bind(m, l, design, [this, l, &m, place, ownFont] {
         const QString text = displayText(m.caption());
         if (l->text() != text) l->setText(text);
-        l->setAccessibleName(accessibleOf(m.caption(), m));
+        setName(l, accessibleOf(m.caption(), m));
         QFont font = ownFont.value_or(this->font());
         if (!ownFont) {
             font.setPointSizeF(m.fontSize);
@@ -412,7 +469,7 @@ QWidget* MainWindow::textBox(TextBox& m, QWidget* parent, const Rect& design, co
     bind(m, e, design, [e, &m, accessible] {
         // Only a real difference is written, so typing keeps its cursor position.
         if (e->text() != m.text()) e->setText(m.text());
-        e->setAccessibleName(!accessible.isEmpty() ? accessible : accessibleOf({}, m));
+        setName(e, !accessible.isEmpty() ? accessible : accessibleOf({}, m));
         setRole(e, QPalette::Text, toQColor(m.foreColor(), QPalette()));
     });
     return e;
@@ -433,7 +490,7 @@ QWidget* MainWindow::comboBox(ComboBox& m, QWidget* parent, const Rect& design) 
             c->addItems(m.items());
         }
         if (c->currentIndex() != m.listIndex()) c->setCurrentIndex(m.listIndex());
-        c->setAccessibleName(accessibleOf({}, m));
+        setName(c, accessibleOf({}, m));
         fitCaption(c, font());
     });
     return c;
@@ -458,7 +515,7 @@ QWidget* MainWindow::slider(Slider& m, QWidget* parent, const Rect& design) {
         s->setSingleStep(m.smallChange);
         s->setPageStep(m.largeChange);
         if (s->value() != m.value()) s->setValue(m.value());
-        s->setAccessibleName(accessibleOf({}, m));
+        setName(s, accessibleOf({}, m));
     });
     return s;
 }
@@ -469,7 +526,7 @@ QWidget* MainWindow::progress(ProgressBar& m, QWidget* parent, const Rect& desig
     bind(m, p, design, [p, &m] {
         if (p->minimum() != m.min() || p->maximum() != m.max()) p->setRange(m.min(), m.max());
         if (p->value() != m.value()) p->setValue(m.value());
-        p->setAccessibleName(accessibleOf({}, m));
+        setName(p, accessibleOf({}, m));
     });
     return p;
 }
@@ -479,7 +536,7 @@ QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
     // Exchanges that do not return to the event loop still show the lamp at once.
     m.onRefresh = [w] { w->repaint(); };
     bind(m, w, design, [this, w, &m] {
-        w->setAccessibleName(m.caption.isEmpty() ? m.name : m.caption);
+        setName(w, m.caption.isEmpty() ? m.name : m.caption);
         fitCaption(w, font());
         w->update();
     });
@@ -490,8 +547,8 @@ PictureWidget* MainWindow::picture(PictureSurface& m, QWidget* parent, const Rec
     auto* p = new PictureWidget(m, parent, origin);
     pictures_.push_back(p);
     bind(m, p, design, [p, &m] {
-        p->setAccessibleName(m.toolTip.isEmpty() ? m.name : m.toolTip);
-        p->update();
+        setName(p, m.toolTip.isEmpty() ? m.name : m.toolTip);
+        p->modelChanged();
     });
     return p;
 }
@@ -533,7 +590,7 @@ void MainWindow::buildTabs() {
             if (t->tabText(i) != m.tabCaption(i)) t->setTabText(i, m.tabCaption(i));
         }
         if (t->currentIndex() != m.tab()) t->setCurrentIndex(m.tab());
-        t->setAccessibleName(QStringLiteral("Views"));
+        setName(t, QStringLiteral("Views"));
         const int strip = std::max(t->sizeHint().height(), scale_.y(300));
         const QRect area = scale_.rect(m.rect());
         t->setGeometry(area.left(), area.top(), std::min(area.width(), t->sizeHint().width()), strip);
@@ -582,8 +639,7 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
     gridView_->setWordWrap(false);
     gridView_->setAlternatingRowColors(true);
     gridView_->setCornerButtonEnabled(false);
-    for (auto* corner : gridView_->findChildren<QAbstractButton*>())
-        corner->setAccessibleName(QStringLiteral("Log grid corner"));
+    for (auto* corner : gridView_->findChildren<QAbstractButton*>()) setName(corner, QStringLiteral("Log grid corner"));
     connect(gridView_, &QTableView::clicked, this, [&m] { m.userClick(); });
     auto applyShape = [this, &m] {
         // The last column takes what is left, so the grid needs no horizontal scrolling
@@ -602,7 +658,7 @@ void MainWindow::buildGrid(QWidget* parent, const Rect& design) {
             gridView_->scrollTo(gridModel_->index(row, 0), QAbstractItemView::PositionAtTop);
     };
     applyShape();
-    bind(m, gridView_, design, [this, &m] { gridView_->setAccessibleName(m.name); });
+    bind(m, gridView_, design, [this, &m] { setName(gridView_, m.name); });
 }
 
 void MainWindow::buildScopeScreen(QWidget* parent) {
@@ -664,7 +720,7 @@ void MainWindow::buildScopeControls(QWidget* page) {
 void MainWindow::buildMeter(QWidget* parent) {
     QWidget* dmm = new QFrame(parent);
     auto& pic = f_.picDmm;
-    bind(pic, dmm, {}, [dmm, &pic] { dmm->setAccessibleName(pic.name); });
+    bind(pic, dmm, {}, [dmm, &pic] { setName(dmm, pic.name); });
     // The meter display: the surface's own display list on black, with the reading.
     const Rect lcdRect = R(120, 60, 4455, 1140);
     auto* lcd = new PictureWidget(pic, dmm, QPoint(lcdRect.left, lcdRect.top));

@@ -6,6 +6,7 @@
 // action: it goes back through the model's user calls (userClick, setText, setListIndex,
 // setValue, userSelect), which raise the handlers, and the widget then shows what the
 // model holds. The view never calls the program's logic, except the close request.
+#include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
@@ -57,7 +58,11 @@ public:
     static constexpr int ClientWidthTwips = 10755;
     static constexpr int ClientHeightTwips = 5325;
 
+    // The least time between two paints of the window (one refresh of its screen).
+    int frameIntervalMs() const;
+
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -117,6 +122,9 @@ private:
     GridTableModel* gridModel_ = nullptr;
     QTimer* clockTimer_ = nullptr;
     QTimer* pictureTimer_ = nullptr;
+    // Paints wait for the screen's next refresh: records may come faster than it.
+    QTimer* frameTimer_ = nullptr;
+    QElapsedTimer lastFrame_;
     QObject* keyClicker_ = nullptr;
     bool busyShown_ = false;
 };

@@ -2,6 +2,7 @@
 // Paints a PictureSurface's display list: back colour, the fixed layer, then what the
 // program drew, twips scaled by the widget's logical DPI. Labels over the surface are
 // ordinary child widgets.
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +14,12 @@ class QPainter;
 
 namespace rovozo::ui {
 
+// Paints the back colour and the fixed layer.
+void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
+                     QPoint originTwips = QPoint());
+// Paints what the program drew over them.
+void paintDrawnLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
+                     QPoint originTwips = QPoint());
 // Paints the whole surface into a painter whose device is the surface's pixel area.
 // Axis-aligned lines are drawn aliased on whole pixels (crisp graticule); slanted ones
 // antialiased. Pens are cosmetic, one device pixel wide; dotted lines use Qt::DotLine.
@@ -27,6 +34,12 @@ public:
     const PictureSurface& model() const { return model_; }
     // Schedules a repaint when the display list changed since the last paint.
     void pollRevision();
+    // Schedules a repaint of what changed: the region of the lines painted last and of
+    // those drawn now (labels over the rest of the surface are not repainted), or all of
+    // it when the back colour or the fixed layer changed.
+    void modelChanged();
+    // Paint events handled so far (the load report counts them).
+    std::uint64_t paints() const { return paints_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -35,6 +48,21 @@ private:
     const PictureSurface& model_;
     QPoint origin_;
     std::uint64_t paintedRevision_ = ~std::uint64_t{0};
+    std::uint64_t paints_ = 0;
+    QRect paintedLines_;  // pixels the lines of the last paint cover
+    QRect linesRect() const;
+    // The back colour and fixed layer as last painted (a graticule changes only with the
+    // size or the scale), and what they were painted for.
+    QPixmap fixed_;
+    struct FixedKey {
+        std::uint64_t revision = ~std::uint64_t{0};
+        Color back = 0;
+        QSize size;
+        qreal dpr = 0;
+        double dpiX = 0, dpiY = 0;
+        qint64 palette = 0;
+        bool operator==(const FixedKey&) const = default;
+    } fixedKey_;
 };
 
 }  // namespace rovozo::ui

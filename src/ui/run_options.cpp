@@ -42,7 +42,19 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
                        "the default (a start that has not opened the window by then ends "
                        "with status 1)."),
         QStringLiteral("MS"));
-    p.addOptions({help, version, simulate, folder, port, screenshot, demo, demoView, demoTicks, quitAfter});
+    const QCommandLineOption samplingTime(QStringLiteral("sampling-time"),
+                                          QStringLiteral("Put SECONDS into the Sampling Time box at start-up."),
+                                          QStringLiteral("SECONDS"));
+    const QCommandLineOption demoRecords(QStringLiteral("demo-records"),
+                                         QStringLiteral("Quit as --quit-after does once the demo has drawn N "
+                                                        "waveform records."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption loadReport(
+        QStringLiteral("load-report"),
+        QStringLiteral("At the end print what the demo did since it started sampling: waveform records, "
+                       "repaints of the scope screen, seconds and the program's CPU seconds."));
+    p.addOptions({help, version, simulate, folder, port, screenshot, demo, demoView, demoTicks, quitAfter, samplingTime,
+                  demoRecords, loadReport});
 
     auto fail = [error](const QString& why) -> std::optional<RunOptions> {
         if (error) *error = why;
@@ -92,6 +104,18 @@ std::optional<RunOptions> parseRunOptions(const QStringList& arguments, QString*
         o.quitAfterMs = p.value(quitAfter).toInt(&ok);
         if (!ok || o.quitAfterMs < 0) return fail(QStringLiteral("--quit-after wants milliseconds"));
     }
+    if (p.isSet(samplingTime)) {
+        bool ok = false;
+        const double s = p.value(samplingTime).toDouble(&ok);
+        if (!ok || !(s > 0)) return fail(QStringLiteral("--sampling-time wants seconds, such as 0.001"));
+        o.samplingTime = p.value(samplingTime);
+    }
+    if (p.isSet(demoRecords)) {
+        bool ok = false;
+        o.demoRecords = p.value(demoRecords).toInt(&ok);
+        if (!ok || o.demoRecords < 1) return fail(QStringLiteral("--demo-records wants a number of records"));
+    }
+    o.loadReport = p.isSet(loadReport);
     return o;
 }
 

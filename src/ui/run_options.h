@@ -21,8 +21,11 @@ struct RunOptions {
     QString screenshot;            // --screenshot FILE
     bool demo = false;
     DemoView demoView = DemoView::Scope;
-    int demoTicks = 6;     // sampling ticks before the screenshot of a demo
-    int quitAfterMs = -1;  // --quit-after MS; -1: run until closed
+    int demoTicks = 6;        // sampling ticks before the screenshot of a demo
+    int quitAfterMs = -1;     // --quit-after MS; -1: run until closed
+    QString samplingTime;     // --sampling-time SECONDS (empty: the box keeps its own)
+    int demoRecords = -1;     // --demo-records N: the demo ends after N waveform records
+    bool loadReport = false;  // --load-report: the demo's records and CPU on standard output
     bool showVersion = false;
     std::optional<QString> helpText;
 };

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ui/lamp_widget.h"
 
@@ -146,12 +148,65 @@ CaptionSpace captionSpace(const QWidget* w, const QFont& font) {
     return c;
 }
 
+namespace {
+
+// What the last fit of a widget measured, and with what: observers run on every change
+// of a model (a lamp's colour, a readout's value), and most of them leave the fit as it
+// is. The metrics keep the base font's engine at hand for a readout whose text changes.
+struct FitMemo {
+    QFont base;
+    QFontMetrics metrics{QFont()};
+    CaptionSpace space;
+    // Widths of texts measured with `base` (a readout's values repeat; shaping a text
+    // costs tens of microseconds).
+    QHash<QString, int> widths;
+    int width(const QString& text, int flags) {
+        if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
+        if (widths.size() >= 512) widths.clear();
+        const int w = metrics.boundingRect(0, 0, 0, 0, flags, text).width();
+        widths.insert(text, w);
+        return w;
+    }
+};
+
+std::unordered_map<const QWidget*, FitMemo>& fitMemos() {
+    static std::unordered_map<const QWidget*, FitMemo> memos;
+    return memos;
+}
+
+}  // namespace
+
 void fitCaption(QWidget* w, const QFont& base) {
     const CaptionSpace c = captionSpace(w, base);
-    const QFont f = c.texts.isEmpty() ? base : fittedFont(base, c.texts, c.room, c.flags);
+    auto& memos = fitMemos();
+    auto it = memos.find(w);
+    if (it == memos.end()) {
+        it = memos.emplace(w, FitMemo{base, QFontMetrics(base), {}}).first;
+        QObject::connect(w, &QObject::destroyed, [w] { fitMemos().erase(w); });
+    } else if (w->testAttribute(Qt::WA_SetFont) && it->second.space.texts == c.texts &&
+               it->second.space.room == c.room && it->second.space.flags == c.flags && it->second.base == base) {
+        return;
+    }
+    FitMemo& memo = it->second;
+    if (!(memo.base == base) || memo.base.resolveMask() != base.resolveMask() || memo.space.flags != c.flags) {
+        memo.base = base;
+        memo.metrics = QFontMetrics(base);
+        memo.widths.clear();
+    }
+    memo.space = c;
+    QFont f = base;
+    if (!c.texts.isEmpty()) {
+        int need = 0;
+        for (const QString& t : c.texts) need = std::max(need, memo.width(t, c.flags));
+        if (need > c.room) f = fittedFont(base, c.texts, c.room, c.flags);
+    }
     // Set even when equal to what the widget inherits, so a parent's shrunk caption font
     // never passes on to it.
     if (f != w->font() || !w->testAttribute(Qt::WA_SetFont)) w->setFont(f);
+}
+
+void setName(QWidget* w, const QString& name) {
+    if (w->accessibleName() != name) w->setAccessibleName(name);
 }
 
 }  // namespace rovozo::ui

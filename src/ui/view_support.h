@@ -60,7 +60,12 @@ struct CaptionSpace {
 };
 CaptionSpace captionSpace(const QWidget* w, const QFont& font);
 
-// Gives the widget `base`, or the size of it at which its caption fits.
+// Gives the widget `base`, or the size of it at which its caption fits. Measures only
+// when the caption, its room or `base` changed since the last fit of the widget.
 void fitCaption(QWidget* w, const QFont& base);
+
+// Sets the widget's accessible name when it differs: each setting is announced on the
+// accessibility bus, also one that changes nothing.
+void setName(QWidget* w, const QString& name);
 
 }  // namespace rovozo::ui
