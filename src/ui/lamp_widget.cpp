@@ -10,9 +10,27 @@ LampWidget::LampWidget(const Lamp& model, QWidget* parent) : QWidget(parent), mo
     Backdrop::makeOpaque(this);
 }
 
+void LampWidget::modelChanged() {
+    if (checkQueued_) return;
+    checkQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkQueued_ = false;
+            if (looksChanged()) update();
+        },
+        Qt::QueuedConnection);
+}
+
+void LampWidget::repaintChanged() {
+    if (looksChanged()) repaint();
+}
+
 QRect LampWidget::textRect() const { return QRect(diameter() + 4, 0, width() - diameter() - 4, height()); }
 
 void LampWidget::paintEvent(QPaintEvent*) {
+    painted_ = model_.fillColor();
+    paintedCaption_ = model_.caption;
     QPainter p(this);
     backdrop_.paint(this, p);
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -16,13 +16,23 @@ public:
     QString caption() const { return model_.caption; }
     // Where the caption is drawn, beside the circle.
     QRect textRect() const;
+    // Schedules a repaint if the lamp, once the program returns to the event loop, looks
+    // different from its last paint: a lamp lit and put out again within one exchange
+    // that never returned there shows nothing new.
+    void modelChanged();
+    // Paints at once what changed (an exchange that does not return to the event loop).
+    void repaintChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     int diameter() const { return std::max(4, std::min(height(), width()) - 2); }
+    bool looksChanged() const { return painted_ != model_.fillColor() || paintedCaption_ != model_.caption; }
     const Lamp& model_;
+    Color painted_ = ~Color{0};
+    bool checkQueued_ = false;
+    QString paintedCaption_;
     Backdrop backdrop_;  // it changes with every exchange
 };
 

@@ -226,15 +226,17 @@ int MainWindow::frameIntervalMs() const {
     return hz >= 1.0 ? std::max(1, static_cast<int>(1000.0 / hz)) : 16;
 }
 
+bool MainWindow::frameDue() const { return !lastFrame_.isValid() || lastFrame_.elapsed() >= frameIntervalMs(); }
+
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
         // Every repaint of the window, also an immediate one (a lamp during an exchange),
         // comes through here: at most one per refresh, the rest wait for the next one.
         // Qt posts no further request while this one is pending, so the dirty regions
         // simply add up until the timer paints them.
-        const int interval = frameIntervalMs();
-        if (lastFrame_.isValid() && lastFrame_.elapsed() < interval) {
-            if (!frameTimer_->isActive()) frameTimer_->start(static_cast<int>(interval - lastFrame_.elapsed()));
+        if (!frameDue()) {
+            if (!frameTimer_->isActive())
+                frameTimer_->start(static_cast<int>(frameIntervalMs() - lastFrame_.elapsed()));
             return true;
         }
         frameTimer_->stop();
@@ -533,12 +535,18 @@ QWidget* MainWindow::progress(ProgressBar& m, QWidget* parent, const Rect& desig
 
 QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
     auto* w = new LampWidget(m, parent);
-    // Exchanges that do not return to the event loop still show the lamp at once.
-    m.onRefresh = [w] { w->repaint(); };
+    // Exchanges that do not return to the event loop still show the lamp when the screen
+    // refreshes during them; between two refreshes there is nothing to show.
+    m.onRefresh = [this, w] {
+        if (frameDue())
+            w->repaintChanged();
+        else
+            w->modelChanged();
+    };
     bind(m, w, design, [this, w, &m] {
         setName(w, m.caption.isEmpty() ? m.name : m.caption);
         fitCaption(w, font());
-        w->update();
+        w->modelChanged();
     });
     return w;
 }

@@ -60,6 +60,8 @@ public:
 
     // The least time between two paints of the window (one refresh of its screen).
     int frameIntervalMs() const;
+    // Whether a paint now would be the screen's next refresh.
+    bool frameDue() const;
 
 protected:
     bool event(QEvent* event) override;

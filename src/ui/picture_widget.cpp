@@ -1,5 +1,7 @@
 #include "ui/picture_widget.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -110,17 +112,32 @@ void PictureWidget::modelChanged() {
 
 void PictureWidget::paintEvent(QPaintEvent*) {
     const TwipScale scale = TwipScale::of(this);
-    const FixedKey key{model_.fixedRevision(), model_.backColor, size(), devicePixelRatioF(), scale.dpiX, scale.dpiY,
-                       palette().cacheKey()};
+    QPainter p(this);
+    // The layer is kept in the format of what it is painted into (the backing store),
+    // so that putting it there is a copy rather than a conversion.
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const QImage::Format format = target && target->devType() == QInternal::Image
+                                      ? static_cast<const QImage*>(target)->format()
+                                      : QImage::Format_RGB32;
+    const FixedKey key{model_.fixedRevision(),
+                       model_.backColor,
+                       size(),
+                       devicePixelRatioF(),
+                       scale.dpiX,
+                       scale.dpiY,
+                       palette().cacheKey(),
+                       format};
     if (!(key == fixedKey_) || fixed_.isNull()) {
-        fixed_ = QPixmap(size() * key.dpr);
+        fixed_ = QImage(size() * key.dpr, format);
         fixed_.setDevicePixelRatio(key.dpr);
         QPainter f(&fixed_);
         paintFixedLayer(f, model_, scale, palette(), origin_);
         fixedKey_ = key;
     }
-    QPainter p(this);
-    p.drawPixmap(0, 0, fixed_);
+    // The layer is opaque: copied, not blended.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, fixed_);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintDrawnLayer(p, model_, scale, palette(), origin_);
     paintedLines_ = linesRect();
     paintedRevision_ = model_.revision();

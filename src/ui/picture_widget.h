@@ -2,7 +2,7 @@
 // Paints a PictureSurface's display list: back colour, the fixed layer, then what the
 // program drew, twips scaled by the widget's logical DPI. Labels over the surface are
 // ordinary child widgets.
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -53,7 +53,7 @@ private:
     QRect linesRect() const;
     // The back colour and fixed layer as last painted (a graticule changes only with the
     // size or the scale), and what they were painted for.
-    QPixmap fixed_;
+    QImage fixed_;
     struct FixedKey {
         std::uint64_t revision = ~std::uint64_t{0};
         Color back = 0;
@@ -61,6 +61,7 @@ private:
         qreal dpr = 0;
         double dpiX = 0, dpiY = 0;
         qint64 palette = 0;
+        QImage::Format format = QImage::Format_Invalid;
         bool operator==(const FixedKey&) const = default;
     } fixedKey_;
 };
