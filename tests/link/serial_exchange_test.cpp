@@ -324,6 +324,40 @@ TEST_F(SerialExchange, LongAnswerAtSlowRateIsNotCutOffWhileItArrives) {
     EXPECT_EQ(rig.wire.expiries, 0);
 }
 
+// The port may gather bytes between reads; the link tells it when the rest of a frame
+// of known length is due (a byte early: the time is counted from the read, which may
+// come late) and that nothing more is awaited once the frame is complete.
+struct HoldCase {
+    const char* name;
+    QByteArray answer;
+    std::vector<int> limits;  // expected limitReadHold calls, 8-byte reads at 9600 baud
+};
+class ReadHold : public SerialExchange, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(ReadHold, EndsWithTheFrame) {
+    const auto& c = GetParam();
+    rig.port.onWrite = [&](const QByteArray&) { rig.wire.sendPaced(c.answer, 9600, 8, 2); };
+    exchange("DRS??");
+    EXPECT_FALSE(ch().ComTimeout);
+    EXPECT_EQ(rig.port.holdLimits, c.limits);
+}
+
+std::vector<int> waveformLimits() {
+    // After each 8-byte read of a 290-byte frame, (left - 1) byte times of 10000/9600 ms.
+    std::vector<int> limits;
+    for (int read = 8; read < 290; read += 8) limits.push_back((290 - read - 1) * 10000 / 9600);
+    limits.push_back(0);
+    return limits;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReadHold,
+                         ::testing::Values(HoldCase{"Waveform", framed("drs" + QByteArray(285, 'A')), waveformLimits()},
+                                           HoldCase{"Memory", framed("mem" + QByteArray(285, 'A')), waveformLimits()},
+                                           // No length known: the port keeps its own hold until the ETX.
+                                           HoldCase{"LoggerBlock", framed("lgd:" + QByteArray(100, '1')), {0}},
+                                           HoldCase{"Short", framed("vda:05"), {0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SerialExchange, AnswerThatStopsHalfWayTimesOutAfterTheSilence) {
     rig.ctx.link.ComWait = 3200;
     rig.port.onWrite = [&](const QByteArray&) {

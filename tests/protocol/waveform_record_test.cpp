@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "protocol/waveform_record.h"
@@ -119,5 +121,48 @@ TEST(WaveformRecord, AMemoryPageReadsTheSame) {
     EXPECT_EQ(record.samples(1)[0], 250);
     EXPECT_EQ(WaveformRecord::FrameLength, 290);
 }
+
+}  // namespace
+
+namespace {
+
+struct LengthCase {
+    const char* name;
+    std::string start;
+    std::optional<int> length;
+};
+class FrameLength : public ::testing::TestWithParam<LengthCase> {};
+
+// The receive side learns from a frame's first bytes when it will be complete.
+TEST_P(FrameLength, IsKnownForRecordFramesOnly) {
+    const auto& c = GetParam();
+    const std::vector<std::uint8_t> bytes(c.start.begin(), c.start.end());
+    EXPECT_EQ(WaveformRecord::frameLengthOf(bytes), c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FrameLength,
+                         ::testing::Values(LengthCase{"Waveform",
+                                                      "\x02"
+                                                      "drs",
+                                                      WaveformRecord::FrameLength},
+                                           LengthCase{"MemoryPage",
+                                                      "\x02"
+                                                      "mem\x11\x22",
+                                                      WaveformRecord::FrameLength},
+                                           LengthCase{"Meter",
+                                                      "\x02"
+                                                      "drm",
+                                                      std::nullopt},
+                                           LengthCase{"UpperCaseTag",
+                                                      "\x02"
+                                                      "DRS",
+                                                      std::nullopt},
+                                           LengthCase{"TooShort",
+                                                      "\x02"
+                                                      "dr",
+                                                      std::nullopt},
+                                           LengthCase{"NoStx", "xdrs", std::nullopt},
+                                           LengthCase{"Empty", "", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

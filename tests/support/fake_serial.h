@@ -66,6 +66,7 @@ public:
         waiting_.clear();
         return r;
     }
+    void limitReadHold(int ms) override { holdLimits.push_back(ms); }
 
     // The far end sends `bytes`.
     void arrive(const QByteArray& bytes) {
@@ -105,6 +106,7 @@ public:
     bool refuseWrites = false;
     std::vector<Open> opens;
     std::vector<QByteArray> writes;
+    std::vector<int> holdLimits;  // each limitReadHold, in order
     int closes = 0;
 
 private:

@@ -1,6 +1,9 @@
 // The picture widget paints the display list at twip positions scaled by logical DPI.
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,94 @@ TEST(PictureInWindowTest, ScopeScreenShowsWhatWasDrawn) {
     EXPECT_EQ(img.pixelColor(qRound(sc.x(2000) * dpr), qRound(sc.y(1500) * dpr)), QColor(Qt::red));
     // The readouts are labels over the screen, not pixels of it.
     EXPECT_EQ(window.widgetOf(ctx.form.lblSinf[0])->parentWidget(), w);
+}
+
+// The fixed layer is kept drawn between paints; a change of it, and every new record
+// over it, still show.
+TEST(PictureInWindowTest, KeptFixedLayerFollowsItsChanges) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    auto& scr = ctx.form.picScope;
+    PictureWidget* w = window.pictureOf(scr);
+    ASSERT_NE(w, nullptr);
+    const TwipScale sc = window.scale();
+    auto at = [&](int x, int y) {
+        const QImage img = w->grab().toImage();
+        const double dpr = img.devicePixelRatio();
+        return img.pixelColor(qRound(sc.x(x) * dpr), qRound(sc.y(y) * dpr));
+    };
+    scr.erase();
+    scr.line(600, 1500, 4000, 1500, colors::Red);
+    scr.refresh();
+    EXPECT_EQ(at(2000, 1500), QColor(Qt::red));
+    scr.addFixedLine(600, 2500, 4000, 2500, colors::White);
+    scr.refresh();
+    EXPECT_EQ(at(2000, 2500), QColor(Qt::white));
+    scr.erase();
+    scr.line(600, 2000, 4000, 2000, colors::Green);
+    scr.refresh();
+    EXPECT_EQ(at(2000, 1500), QColor(Qt::black));
+    EXPECT_EQ(at(2000, 2000), QColor(Qt::green));
+    EXPECT_EQ(at(2000, 2500), QColor(Qt::white));
+}
+
+// Records that come faster than the screen refreshes are all taken by the model, and
+// the window paints at most once per refresh, the latest record last.
+TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto& scr = ctx.form.picScope;
+    PictureWidget* w = window.pictureOf(scr);
+    ASSERT_NE(w, nullptr);
+    QTest::qWait(2 * window.frameIntervalMs());
+    const auto before = w->paints();
+    QElapsedTimer clock;
+    clock.start();
+    int records = 0;
+    while (clock.elapsed() < 300) {
+        scr.erase();
+        const int y = 600 + 40 * (records % 50);
+        scr.line(600, y, 4000, y + 300, colors::Red);
+        scr.refresh();
+        ++records;
+        QCoreApplication::processEvents();
+    }
+    const auto paints = w->paints() - before;
+    const auto refreshes = clock.elapsed() / window.frameIntervalMs() + 1;
+    EXPECT_GT(records, 4 * refreshes) << "the loop was too slow to show anything";
+    EXPECT_GE(paints, 1u);
+    EXPECT_LE(paints, static_cast<std::uint64_t>(refreshes));
+    // The last record is painted at the next refresh.
+    const auto settled = w->paints();
+    QTest::qWait(3 * window.frameIntervalMs());
+    EXPECT_EQ(w->paints(), settled + 1);
+}
+
+// A readout over a panel paints the panel's picture under its text: with no text it
+// shows exactly what the window shows there without it.
+TEST(WindowPaintTest, OpaqueReadoutShowsWhatLiesBeneath) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    for (Label* m : {&ctx.form.lblMeas[0], &ctx.form.lblStm}) {
+        auto* l = qobject_cast<QLabel*>(window.widgetOf(*m));
+        ASSERT_NE(l, nullptr) << m->name.toStdString();
+        EXPECT_TRUE(l->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QRect place(l->mapTo(&window, QPoint()), l->size());
+        m->setCaption(QString());
+        m->setVisible(true);
+        l->parentWidget()->show();
+        const QImage shown = window.grab(place).toImage();
+        m->setVisible(false);
+        const QImage hidden = window.grab(place).toImage();
+        EXPECT_EQ(shown, hidden) << m->name.toStdString();
+    }
 }
 
 }  // namespace

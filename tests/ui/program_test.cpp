@@ -109,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_FALSE(o.simulate);
                                      EXPECT_FALSE(o.demo);
                                      EXPECT_EQ(o.quitAfterMs, -1);
+                                     EXPECT_TRUE(o.samplingTime.isEmpty());
+                                     EXPECT_EQ(o.demoRecords, -1);
+                                     EXPECT_FALSE(o.loadReport);
                                  }},
                       OptionCase{"DemoRun",
                                  {"--simulate", "--demo", "--screenshot", "out/a.png", "--quit-after", "9000"},
@@ -148,7 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"PortFive", {"--port", "5=/dev/x"}, false, {}},
                       OptionCase{"PortWithoutDevice", {"--port", "2="}, false, {}},
                       OptionCase{"PortWithoutNumber", {"--port", "/dev/ttyS0"}, false, {}},
+                      OptionCase{"MeasuredDemo",
+                                 {"--demo", "--sampling-time", "0.001", "--demo-records", "500", "--load-report"},
+                                 true,
+                                 [](const RunOptions& o) {
+                                     EXPECT_EQ(o.samplingTime, "0.001");
+                                     EXPECT_EQ(o.demoRecords, 500);
+                                     EXPECT_TRUE(o.loadReport);
+                                 }},
                       OptionCase{"BadQuitAfter", {"--quit-after", "soon"}, false, {}},
+                      OptionCase{"ZeroSamplingTime", {"--sampling-time", "0"}, false, {}},
+                      OptionCase{"WordSamplingTime", {"--sampling-time", "fast"}, false, {}},
+                      OptionCase{"NoDemoRecords", {"--demo-records", "0"}, false, {}},
                       OptionCase{"BadDemoView", {"--demo-view", "graph"}, false, {}},
                       OptionCase{"UnknownOption", {"--fast"}, false, {}},
                       OptionCase{"StrayArgument", {"file.wfm"}, false, {}}),
