@@ -2,12 +2,23 @@
 """Runs every benchmark of the project once and prints each figure beside its target.
 
 Usage: bench/report.py BUILD_DIR   (a Release build with the bench_* targets built)
+
+Besides the benchmark executables it measures the real programs: the window (rovozo) in a
+live demo run of fixed length against the built-in virtual instrument, its widgets painting
+on the offscreen platform, CPU from the program's own accounting (--load-report); the same
+under Xvfb with the accessibility bus on; and 100 "DRS??" exchanges at 9600 baud through
+rovozo-cli and through the window over an independent paced line (serial_ratio.py).
 """
 import json
+import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
 
 # (benchmark executable, name pattern, figure, how to read it, target text, check)
 TARGETS = [
@@ -70,6 +81,72 @@ def run_json(exe):
     return json.loads(out.stdout)["benchmarks"]
 
 
+def demo_load(build, sampling, seconds, accessible=False):
+    """One live demo run of the window; its --load-report figures as a dict."""
+    with tempfile.TemporaryDirectory() as folder:
+        cmd = [str(build / "src" / "rovozo"), "--simulate", "--demo", "--folder", folder, "--sampling-time",
+               str(sampling), "--quit-after", str(int(seconds * 1000) + 200), "--load-report"]
+        env = {"PATH": "/usr/bin:/bin", "HOME": folder, "QT_QPA_PLATFORM": "offscreen"}
+        if accessible:
+            # Qt's accessibility bridge needs a real platform: Xvfb, a session bus and the
+            # accessibility bus on it, as a desktop has them.
+            env.update(QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            inner = "/usr/libexec/at-spi-bus-launcher --launch-immediately & sleep 1; exec " + " ".join(cmd)
+            cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "dbus-run-session", "--", "sh", "-c", inner]
+        out = subprocess.run(cmd, capture_output=True, text=True, env=env, timeout=seconds + 120)
+        line = next((l for l in out.stdout.splitlines() if l.startswith("records=")), None)
+        if line is None:
+            raise RuntimeError(f"no load report (rc {out.returncode}): {out.stderr[-300:]}")
+        return {k: float(v) for k, v in (f.split("=") for f in line.split())}
+
+
+def program_figures(build):
+    """(figure, value or exception, target, check) rows measured through the programs."""
+    rows = []
+
+    def add(figure, compute, target, check):
+        try:
+            rows.append((figure, compute(), target, check))
+        except (RuntimeError, subprocess.SubprocessError, OSError, KeyError, ValueError, ZeroDivisionError) as e:
+            rows.append((figure, e, target, check))
+
+    for accessible in (False, True):
+        if accessible and not (shutil.which("xvfb-run") and shutil.which("dbus-run-session")):
+            continue
+        where = "Xvfb + accessibility bus" if accessible else "offscreen"
+        fast = slow = None
+        try:
+            fast = demo_load(build, 0.001, 8, accessible)
+            slow = demo_load(build, 0.01, 8, accessible)
+        except (RuntimeError, subprocess.SubprocessError, OSError) as e:
+            rows.append((f"window ({where}): live demo", e, "-", None))
+            continue
+        strict = None if accessible else (lambda v: v <= 0.2)
+        add(f"window ({where}), sampling 0.001 s: CPU per record (ms)",
+            lambda: fast["cpu_seconds"] / fast["records"] * 1e3, "<= 0.2", strict)
+        add("  records/s", lambda: fast["records"] / fast["seconds"], "-", None)
+        add("  scope repaints/s (at most the screen's refresh)", lambda: fast["paints"] / fast["seconds"], "<= 60",
+            None if accessible else (lambda v: v <= 61))
+        add(f"window ({where}), sampling 0.01 s: share of one core", lambda: slow["cpu_seconds"] / slow["seconds"],
+            "<= 0.03", None if accessible else (lambda v: v <= 0.03))
+        add("  records/s", lambda: slow["records"] / slow["seconds"], "~100", None)
+    for kind in ("cli", "window"):
+        try:
+            out = subprocess.run(["/usr/bin/python3", str(HERE / "serial_ratio.py"), str(build), kind],
+                                 capture_output=True, text=True, timeout=300)
+            fig = {k: float(v) for k, v in (f.split("=") for f in out.stdout.split() if "=" in f)}
+            if "ratio" not in fig:
+                raise RuntimeError(out.stderr[-300:] or out.stdout[-300:])
+        except (RuntimeError, subprocess.SubprocessError, OSError) as e:
+            rows.append((f"serial 9600 baud, 100 DRS?? through {kind}: ratio", e, ">= 0.99", None))
+            continue
+        name = "rovozo-cli" if kind == "cli" else "the window"
+        rows.append((f"serial paced line, 100 DRS?? through {name}: wire ratio", fig["ratio"], ">= 0.99",
+                     lambda v: v >= 0.99))
+        rows.append(("  CPU share of one core while exchanging", fig["cpu_share"], "<= 0.02", lambda v: v <= 0.02))
+    return rows
+
+
 def main():
     build = Path(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
     results = {}
@@ -93,6 +170,14 @@ def main():
             missed += 1
             continue
         value = read(bench)
+        verdict = "" if check is None else ("  ok" if check(value) else "  MISSED")
+        missed += verdict == "  MISSED"
+        print(f"{figure:58} {value:12.3f}  {target}{verdict}")
+    for figure, value, target, check in program_figures(build):
+        if isinstance(value, Exception):
+            print(f"{figure:58} {'error':>12}  {target}   ({value})")
+            missed += 1
+            continue
         verdict = "" if check is None else ("  ok" if check(value) else "  MISSED")
         missed += verdict == "  MISSED"
         print(f"{figure:58} {value:12.3f}  {target}{verdict}")
