@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace rovozo::trendfile {
 
@@ -23,6 +24,15 @@ struct Labels {
 // digits, empty for a point never received or an entry that is no value), CR LF,
 // Windows-1252 bytes.
 QByteArray trdText(const Labels& labels, const Entries& entries);
+
+// The entries' value codes and their values from the offset and the value per division as
+// numbers in SI units of `unit` (protocol/reading_value), by the rule of csv().
+struct Values {
+    std::array<std::optional<int>, Points> codes;
+    std::array<std::optional<double>, Points> values;
+    QString unit;  // of every value; empty when none converts
+};
+Values values(const QString& offset, const QString& perDivision, const Entries& entries);
 
 // point, value code, the value from the offset and the value per division as a number
 // in SI units, and its unit (protocol/reading_value). A point without a code, or labels

@@ -19,6 +19,8 @@
 #include "files/surface_svg.h"
 #include "scope/scope_measurements.h"
 #include "formats/waveform_csv.h"
+#include "formats/trend_session.h"
+#include "formats/waveform_session.h"
 #include "ui/main_window.h"
 #include "ui/picture_widget.h"
 
@@ -27,6 +29,8 @@ namespace rovozo::ui {
 namespace {
 
 const QString CsvFilter = QStringLiteral("CSV file (*.csv)|*.csv");
+const QString SessionFilter = QStringLiteral("sigrok session (*.sr)|*.sr");
+const QString SessionText = QStringLiteral("Export as sigrok session\u2026");
 
 Color toColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
 
@@ -50,18 +54,21 @@ ExportMenus::ExportMenus(WindowProgram& ctx, MainWindow& window) : QObject(&wind
                             [this, scope] { savePicture(scope); });
         scopeCsv = make(QStringLiteral("Export Waveform as CSV\u2026"), QStringLiteral("scopeCsv"),
                         [this] { saveScopeCsv(); });
-        attach(scope, {scopePicture, scopeCsv});
+        scopeSession = make(SessionText, QStringLiteral("scopeSession"), [this] { saveScopeSession(); });
+        attach(scope, {scopePicture, scopeCsv, scopeSession});
     }
     if (trend) {
         trendPicture = make(QStringLiteral("Save Picture As\u2026"), QStringLiteral("trendPicture"),
                             [this, trend] { savePicture(trend); });
         trendCsv =
             make(QStringLiteral("Export Trend as CSV\u2026"), QStringLiteral("trendCsv"), [this] { saveTrendCsv(); });
-        attach(trend, {trendPicture, trendCsv});
+        trendSession = make(SessionText, QStringLiteral("trendSession"), [this] { saveTrendSession(); });
+        attach(trend, {trendPicture, trendCsv, trendSession});
     }
     if (grid) {
         gridCsv = make(QStringLiteral("Export as CSV\u2026"), QStringLiteral("gridCsv"), [this] { saveGridCsv(); });
-        attach(grid, {gridCsv});
+        gridSession = make(SessionText, QStringLiteral("gridSession"), [this] { saveGridSession(); });
+        attach(grid, {gridCsv, gridSession});
     }
 }
 
@@ -187,6 +194,58 @@ void ExportMenus::saveGridCsv() {
     auto path = ctx_.svc.dialogs->saveFile(CsvFilter, QStringLiteral("csv"));
     if (!path || path->isEmpty()) return;
     write(*path, csv);
+}
+
+void ExportMenus::saveScopeSession() {
+    const auto& record = ctx_.measurements ? ctx_.measurements->lastRecord() : std::nullopt;
+    if (!record) {
+        tell(QStringLiteral("No waveform has been shown yet; there is nothing to export."));
+        return;
+    }
+    QString why;
+    const auto session = wfmsession::session(record->data(), &why);
+    writeSession(session, why);
+}
+
+void ExportMenus::saveTrendSession() {
+    const auto& buf = ctx_.log.TrendBuf;
+    if (std::all_of(buf.begin(), buf.end(), [](const QString& e) { return e.isEmpty(); })) {
+        tell(QStringLiteral("The trend plot holds no points; there is nothing to export."));
+        return;
+    }
+    QString why;
+    const auto& f = ctx_.form;
+    const auto session =
+        trendfile::session({f.vdtrd[7].caption(), f.vdtrd[1].caption(), f.vdtrd[3].caption()}, ctx_.log.TrendBuf, &why);
+    writeSession(session, why);
+}
+
+void ExportMenus::saveGridSession() {
+    if (logGridEnd(ctx_.form.grdLog) <= 1) {
+        tell(QStringLiteral("The log holds no records; there is nothing to export."));
+        return;
+    }
+    QString why;
+    const auto session =
+        sigrok::logGridSession(ctx_.form.grdLog, sigrok::loggerSecondsPerRecord(ctx_.form.txtLog[0].text()), &why);
+    writeSession(session, why);
+}
+
+void ExportMenus::writeSession(const std::optional<sigrok::Session>& session, const QString& why) {
+    // Made before the dialog: what is written is what was shown when the menu was used.
+    if (!session) {
+        tell(why + QStringLiteral("; nothing was written."));
+        return;
+    }
+    QString failure;
+    const QByteArray bytes = sigrok::archive(*session, &failure);
+    if (bytes.isEmpty()) {
+        tell(failure + QStringLiteral("; nothing was written."));
+        return;
+    }
+    auto path = ctx_.svc.dialogs->saveFile(SessionFilter, QStringLiteral("sr"));
+    if (!path || path->isEmpty()) return;
+    write(*path, bytes);
 }
 
 void ExportMenus::write(const QString& path, const QByteArray& bytes) {

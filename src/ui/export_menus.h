@@ -1,12 +1,16 @@
 #pragma once
 // Context menus that export what the window shows, beside the window's own commands:
 // the scope screen and the trend plot as a picture (PNG as drawn, or SVG in twips with
-// the readouts as text) and as CSV, the log grid as CSV. Right-click, the Menu key or
+// the readouts as text), as CSV and as a sigrok session (.sr, for PulseView and sigrok-cli),
+// the log grid as CSV and as a sigrok session. Right-click, the Menu key or
 // Shift+F10 opens a menu; each action is also on its widget (QWidget::actions()).
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <vector>
+
+#include "formats/sigrok_session.h"
 
 class QAction;
 class QMenu;
@@ -33,9 +37,12 @@ public:
 
     QAction* scopePicture = nullptr;  // "Save Picture As…"
     QAction* scopeCsv = nullptr;      // "Export Waveform as CSV…"
+    QAction* scopeSession = nullptr;  // "Export as sigrok session…"
     QAction* trendPicture = nullptr;  // "Save Picture As…"
     QAction* trendCsv = nullptr;      // "Export Trend as CSV…"
+    QAction* trendSession = nullptr;  // "Export as sigrok session…"
     QAction* gridCsv = nullptr;       // "Export as CSV…"
+    QAction* gridSession = nullptr;   // "Export as sigrok session…"
 
     // The menu `widget` would open (for the view and for tests).
     QMenu* menuFor(QWidget* widget) const;
@@ -52,6 +59,11 @@ private:
     void saveScopeCsv();
     void saveTrendCsv();
     void saveGridCsv();
+    void saveScopeSession();
+    void saveTrendSession();
+    void saveGridSession();
+    // Asks for a ".sr" path and writes `session`, or tells `why` it cannot be made.
+    void writeSession(const std::optional<sigrok::Session>& session, const QString& why);
     // Asks for a path and writes `bytes` whole; a failure is reported, never half-written.
     void write(const QString& path, const QByteArray& bytes);
     void tell(const QString& text);

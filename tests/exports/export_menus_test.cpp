@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/window_program.h"
@@ -21,6 +22,7 @@
 #include "exports/record_builder.h"
 #include "scope/waveform.h"
 #include "support/fakes.h"
+#include "support/sigrok_reader.h"
 #include "ui/export_menus.h"
 #include "ui/main_window.h"
 #include "ui/picture_widget.h"
@@ -39,13 +41,13 @@ protected:
         window->show();
         ASSERT_TRUE(dir.isValid());
     }
-    void drawRecord() {
+    void drawRecord(const test::RecordCodes& codes = {}) {
         ctx->ch.RxUpdate = true;
         ctx->form.chkVof[0].setValue(1);
         ctx->form.chkVof[1].setValue(1);
         ctx->ch.RxUpdate = false;
         const auto rec = test::makeRecord(
-            {}, [](int k) { return 40 + k % 25; }, [](int k) { return k % 50 < 25 ? 60 : 100; });
+            codes, [](int k) { return 40 + k % 25; }, [](int k) { return k % 50 < 25 ? 60 : 100; });
         std::copy_n(rec.begin(), rec.size(), ctx->ch.RxBuf.begin());
         ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
         window->pollPictures();
@@ -135,13 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MenuCase{"scope",
                  [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picScope); },
-                 {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Waveform as CSV\u2026")}},
+                 {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Waveform as CSV\u2026"),
+                  QString::fromUtf8("Export as sigrok session\u2026")}},
         MenuCase{"trend",
                  [](MainWindow& w, MainForm& f) -> QWidget* { return w.pictureOf(f.picTrd); },
-                 {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Trend as CSV\u2026")}},
+                 {QString::fromUtf8("Save Picture As\u2026"), QString::fromUtf8("Export Trend as CSV\u2026"),
+                  QString::fromUtf8("Export as sigrok session\u2026")}},
         MenuCase{"grid",
                  [](MainWindow& w, MainForm&) -> QWidget* { return w.gridView(); },
-                 {QString::fromUtf8("Export as CSV\u2026")}}),
+                 {QString::fromUtf8("Export as CSV\u2026"), QString::fromUtf8("Export as sigrok session\u2026")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportMenusTest, ScopePngIsTheScreenAsShown) {
@@ -214,6 +218,74 @@ TEST_F(ExportMenusTest, WaveformCsvIsTheLastRecordDrawn) {
     EXPECT_TRUE(lines[1].startsWith("1,0,0,40,0.833333,V,60,")) << lines[1].toStdString();
 }
 
+// The sigrok session files of the three views, read back by sigrok-cli.
+TEST_F(ExportMenusTest, WaveformSessionIsTheLastRecordDrawn) {
+    if (!test::haveSigrokCli()) GTEST_SKIP() << "sigrok-cli is not installed";
+    // Both channels shown (bit 0x40 of the V/div codes).
+    drawRecord({"00", 0x44, 0x45, 9, 61, 81});
+    ctx->ch.RxBuf.fill(0);
+    const QString path = trigger(menus->scopeSession, "wave.sr");
+    EXPECT_TRUE(fakes.dialogs.shown.empty());
+    ASSERT_EQ(fakes.dialogs.filters.size(), 1u);
+    EXPECT_TRUE(fakes.dialogs.filters[0].contains("*.sr"));
+    const test::SigrokRead r = test::readSigrok(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.channels, (QStringList{"CHA", "CHB"}));
+    EXPECT_EQ(r.samplerate, 25000u);
+    ASSERT_EQ(r.rows.size(), 125u);
+    // A: (61 - 13/3 - 40) / 20 V; B at 2 V/div: (81 - 13/3 - 60) / 10 V.
+    EXPECT_NEAR(r.rows[0][0], 0.833333, 1e-5);
+    EXPECT_NEAR(r.rows[0][1], 1.66667, 1e-5);
+}
+
+TEST_F(ExportMenusTest, WaveformWithoutShownChannelsWritesNothing) {
+    drawRecord();  // V/div codes without the shown bit
+    const QString path = trigger(menus->scopeSession, "off.sr");
+    ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(fakes.dialogs.shown[0].text.contains("nothing was written"))
+        << fakes.dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(fakes.dialogs.filters.empty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ExportMenusTest, TrendSessionHasEveryPoint) {
+    if (!test::haveSigrokCli()) GTEST_SKIP() << "sigrok-cli is not installed";
+    ctx->form.vdtrd[7].setCaption("+1.000V");
+    ctx->form.vdtrd[1].setCaption("200mV");
+    ctx->form.vdtrd[3].setCaption("20Sec");
+    ctx->log.TrendBuf[0] = "&H41";
+    const QString path = trigger(menus->trendSession, "trend.sr");
+    const test::SigrokRead r = test::readSigrok(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.channels, QStringList{"Trend"});
+    EXPECT_EQ(r.samplerate, 1u);
+    ASSERT_EQ(r.rows.size(), 120u);
+    EXPECT_NEAR(r.rows[0][0], 1.2, 1e-6);
+    EXPECT_TRUE(std::isnan(r.rows[1][0]));
+}
+
+TEST_F(ExportMenusTest, GridSessionHasTheReadings) {
+    if (!test::haveSigrokCli()) GTEST_SKIP() << "sigrok-cli is not installed";
+    Grid& g = ctx->form.grdLog;
+    if (g.cols() < 4) g.setCols(4);
+    if (g.rows() < 4) g.setRows(4);
+    g.setTextMatrix(1, 0, "1");
+    g.setTextMatrix(1, 1, "09:27:05");
+    g.setTextMatrix(1, 2, " 1.234 V ");
+    g.setTextMatrix(2, 0, "2");
+    g.setTextMatrix(2, 1, "09:27:07");
+    g.setTextMatrix(2, 2, " 2.500 V ");
+    g.setTextMatrix(3, 0, "");
+    const QString path = trigger(menus->gridSession, "log.sr");
+    const test::SigrokRead r = test::readSigrok(path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.channels, QStringList{"Reading (V)"});
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[0][0], r.rows[1][0]);
+    EXPECT_NEAR(r.rows[1][0], 1.234, 1e-6);
+    EXPECT_NEAR(r.rows[2][0], 2.5, 1e-6);
+}
+
 TEST_F(ExportMenusTest, TrendCsvHasEveryPoint) {
     ctx->form.vdtrd[7].setCaption("+1.000V");
     ctx->form.vdtrd[1].setCaption("200mV");
@@ -264,7 +336,10 @@ TEST_P(NothingToExport, SaysSoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Actions, NothingToExport,
                          ::testing::Values(NothingCase{"waveform", [](ExportMenus& m) { return m.scopeCsv; }},
                                            NothingCase{"trend", [](ExportMenus& m) { return m.trendCsv; }},
-                                           NothingCase{"grid", [](ExportMenus& m) { return m.gridCsv; }}),
+                                           NothingCase{"grid", [](ExportMenus& m) { return m.gridCsv; }},
+                                           NothingCase{"waveform_sr", [](ExportMenus& m) { return m.scopeSession; }},
+                                           NothingCase{"trend_sr", [](ExportMenus& m) { return m.trendSession; }},
+                                           NothingCase{"grid_sr", [](ExportMenus& m) { return m.gridSession; }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportMenusTest, CancelWritesNothingAndSaysNothing) {
