@@ -2,7 +2,7 @@
 """Checks that the desktop files agree with each other and with what they describe:
 the desktop entry, the AppStream file and the icons carry one name; the PNG icons are
 rendered from the current SVG at the sizes their folders name; the AppStream file shows
-the README's screenshots with the README's captions.
+the README's screenshots of Rovozo with the README's captions.
 
 usage: check_desktop_files.py SOURCE_DIR DESKTOP_ID SIZE...
 """
@@ -39,6 +39,11 @@ def check_icons(packaging, icon_name, sizes, faults):
             faults.append(f"{png.relative_to(packaging)} is {png_size(png)}, not {size}x{size}")
 
 
+# README pictures of other programs showing Rovozo's files: they must exist, but they are
+# no screenshots of Rovozo for the AppStream file.
+OTHER_PROGRAMS = {"pulseview.png"}
+
+
 def readme_screenshots(readme):
     # ![caption](docs/screenshots/NAME.png)
     return re.findall(r"!\[([^\]]+)\]\((docs/screenshots/[^)\s]+\.png)\)", readme.read_text())
@@ -63,7 +68,7 @@ def check_metainfo(source, desktop_id, faults):
     for shot in root.iterfind("screenshots/screenshot"):
         image = shot.findtext("image[@type='source']") or ""
         carried.append((shot.findtext("caption"), image.rsplit("/", 1)[-1]))
-    expected = [(caption, Path(path).name) for caption, path in shown]
+    expected = [(caption, Path(path).name) for caption, path in shown if Path(path).name not in OTHER_PROGRAMS]
     if carried != expected:
         faults.append(f"AppStream screenshots {carried} are not the README's {expected}")
     defaults = [s.get("type") for s in root.iterfind("screenshots/screenshot")]

@@ -41,7 +41,7 @@ struct Options {
     bool continuous = false;
     double interval = 0.5;
     QString out;             // "-" is standard output
-    QString format;          // csv, wfm, txt, xls or trd; empty: from the extension of `out`
+    QString format;          // csv, wfm, txt, xls, trd or sr; empty: from the extension of `out`
     int simRecords = 17000;  // logger memory of the virtual instrument
     double timeout = 0;      // trend: give up after this many seconds (0 = never)
     bool debug = false;      // every frame on standard error

@@ -22,9 +22,9 @@ struct Command {
 const Command kCommands[] = {
     {"identify", {"--out"}, {}, false},
     {"meter", {"--count", "--duration", "--continuous", "--interval", "--out", "--format"}, {"csv"}, false},
-    {"waveform", {"--count", "--out", "--format"}, {"wfm", "csv"}, true},
-    {"recall", {"--out", "--format"}, {"txt", "xls", "csv"}, true},
-    {"trend", {"--interval", "--timeout", "--out", "--format"}, {"trd", "csv"}, true},
+    {"waveform", {"--count", "--out", "--format"}, {"wfm", "csv", "sr"}, true},
+    {"recall", {"--out", "--format"}, {"txt", "xls", "csv", "sr"}, true},
+    {"trend", {"--interval", "--timeout", "--out", "--format"}, {"trd", "csv", "sr"}, true},
     {"scan", {"--out"}, {}, false},
 };
 
@@ -70,25 +70,30 @@ QString helpText(const QString& command) {
             "An overload leaves the value empty. Each line is written through to the file as soon as it is read.\n");
     if (command == "waveform")
         return QStringLiteral(
-            "Usage: rovozo-cli [LINK] waveform [--count N] --out FILE.wfm|FILE.csv|- [--format wfm|csv]\n"
+            "Usage: rovozo-cli [LINK] waveform [--count N] --out FILE.wfm|FILE.csv|FILE.sr|- [--format wfm|csv|sr]\n"
             "Reads N waveform records (default 1). wfm: one .wfm file per record (FILE_001.wfm ... when N > 1; to\n"
             "standard output one after the other). csv: record, point, time in seconds, and per channel the sample\n"
             "and its value in volts (ohms on channel A in resistance mode), from the record's V/div, position and\n"
-            "time base.\n");
+            "time base. sr: one sigrok session per record (FILE_001.sr ... when N > 1; one record to standard\n"
+            "output), channels CHA and CHB in volts for PulseView and sigrok-cli; a channel that is off is left "
+            "out.\n");
     if (command == "recall")
         return QStringLiteral(
-            "Usage: rovozo-cli [LINK] recall --out FILE.txt|FILE.xls|FILE.csv|- [--format txt|xls|csv]\n"
+            "Usage: rovozo-cli [LINK] recall --out FILE.txt|FILE.xls|FILE.csv|FILE.sr|- [--format txt|xls|csv|sr]\n"
             "Switches the instrument to the data logger and reads its whole memory. Rows are written as the blocks\n"
             "arrive: CSV straight to FILE, .txt and .xls through FILE.part (text rows), which becomes FILE at the\n"
-            "end. A failed or interrupted recall writes the rows received and says how many. CSV columns: record,\n"
-            "time, reading, remark, value (SI units), unit. An .xls file is never overwritten.\n");
+            "end; a sigrok session (.sr: the readings in SI units at their times) is written whole at the end. A\n"
+            "failed or interrupted recall writes the rows received and says how many. CSV columns: record, time,\n"
+            "reading, remark, value (SI units), unit. An .xls file is never overwritten.\n");
     if (command == "trend")
         return QStringLiteral(
-            "Usage: rovozo-cli [LINK] trend [--interval SECONDS] [--timeout SECONDS] --out FILE.trd|FILE.csv|-\n"
-            "                             [--format trd|csv]\n"
+            "Usage: rovozo-cli [LINK] trend [--interval SECONDS] [--timeout SECONDS] --out "
+            "FILE.trd|FILE.csv|FILE.sr|-\n"
+            "                             [--format trd|csv|sr]\n"
             "Runs a trend plot of 120 points on the instrument (at its span setting), polling its status every\n"
             "--interval seconds (default 0.5), and writes it. csv: point, value code, and the value (SI units) and\n"
-            "unit from the plot's offset and value per division.\n");
+            "unit from the plot's offset and value per division. sr: the same values as a sigrok session, one point\n"
+            "every twentieth of the time per division.\n");
     if (command == "scan")
         return QStringLiteral(
             "Usage: rovozo-cli [--port N=DEVICE]... scan [--out FILE|-]\n"
@@ -103,9 +108,9 @@ QString helpText(const QString& command) {
         "Commands:\n"
         "  identify   name and model of the instrument\n"
         "  meter      meter readings as CSV\n"
-        "  waveform   waveform records as .wfm or CSV\n"
-        "  recall     the logger memory as .txt, .xls or CSV\n"
-        "  trend      a 120-point trend run as .trd or CSV\n"
+        "  waveform   waveform records as .wfm, CSV or sigrok session\n"
+        "  recall     the logger memory as .txt, .xls, CSV or sigrok session\n"
+        "  trend      a 120-point trend run as .trd, CSV or sigrok session\n"
         "  scan       the instruments on USB and the serial ports\n"
         "\n"
         "Links (default --usb):\n"
@@ -116,7 +121,7 @@ QString helpText(const QString& command) {
         "\n"
         "Options:\n"
         "  --out FILE, -o FILE the output file; - is standard output\n"
-        "  --format FORMAT     csv, wfm, txt, xls or trd, where the file name does not tell\n"
+        "  --format FORMAT     csv, wfm, txt, xls, trd or sr, where the file name does not tell\n"
         "  --debug, -l 4       every frame sent and received, with its time, on standard error\n"
         "                      (-l N, --loglevel N: 0-3 the usual messages, 4 or 5 also the frames)\n"
         "  -h, --help          this help; rovozo-cli COMMAND --help shows the options of one command\n"
@@ -259,8 +264,8 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
             continue;
         }
         if (a == "--format") {
-            if (!next(&v) || !QStringList{"csv", "wfm", "txt", "xls", "trd"}.contains(v.toLower()))
-                return usage("--format takes csv, wfm, txt, xls or trd");
+            if (!next(&v) || !QStringList{"csv", "wfm", "txt", "xls", "trd", "sr"}.contains(v.toLower()))
+                return usage("--format takes csv, wfm, txt, xls, trd or sr");
             opt.format = v.toLower();
             commandOptions << a;
             continue;
@@ -288,6 +293,9 @@ ParseOutcome parseArguments(const QStringList& arguments, std::FILE* out, std::F
         if (!command->formats.contains(format))
             return usage(QStringLiteral("%1 writes %2: name the file so (FILE.%3) or give --format")
                              .arg(opt.command, command->formats.join(QLatin1String(", ")), command->formats.first()));
+        // Sessions one after the other are no archive a reader can open.
+        if (format == QLatin1String("sr") && opt.out == QLatin1String("-") && opt.count > 1)
+            return usage("a sigrok session holds one record: --out - takes --count 1 with sr");
     }
     o.run = true;
     return o;

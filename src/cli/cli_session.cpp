@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -32,9 +33,12 @@
 #include "cli/cli_output.h"
 #include "cli/cli_trace.h"
 #include "formats/log_csv.h"
+#include "formats/sigrok_session.h"
 #include "formats/table_workbook.h"
 #include "formats/trend_file.h"
+#include "formats/trend_session.h"
 #include "formats/waveform_csv.h"
+#include "formats/waveform_session.h"
 #include "formats/wfm_file.h"
 #include "formats/xls_writer.h"
 #include "link/command_channel.h"
@@ -227,6 +231,8 @@ private:
                 displayFunction(token);
             } else if (keyIs(token, "dps")) {
                 if (mode_ == TrendMode) trendParameters(token);
+                // The data logger's sample time in seconds (characters 7-11).
+                if (mode_ == DataLoggerMode) sampleTime_ = tokens::field(token, 7, 5).toString();
             } else if (keyIs(token, "sts")) {
                 status(tokens::codeByte(token));
             } else if (keyIs(token, "drt")) {
@@ -551,6 +557,8 @@ private:
     int waveform() {
         const int count = opt_.count > 0 ? opt_.count : 1;
         const bool csv = formatOf(opt_) == QLatin1String("csv");
+        const bool session = formatOf(opt_) == QLatin1String("sr");
+        bool unwritten = false;
         Output sink(out_);
         if ((csv || opt_.out == QLatin1String("-")) &&
             !sink.open(opt_.out, Output::Mode::Stream, csv ? wfmcsv::headerLine().toUtf8() + '\n' : QByteArray()))
@@ -576,19 +584,30 @@ private:
                 return rc;
             }
             const std::uint8_t* rec = ch_.RxBuf.data();
-            if (csv) {
+            if (session) {
+                // A record that cannot be a session (both channels off) is told and the run goes on.
+                QString why;
+                const auto s = wfmsession::session(rec, &why);
+                const QByteArray bytes = s ? sigrok::archive(*s, &why) : QByteArray();
+                if (bytes.isEmpty()) {
+                    say(QStringLiteral("record %1: %2; not written").arg(r + 1).arg(why));
+                    unwritten = true;
+                    continue;
+                }
+                if (opt_.out == QLatin1String("-")) {
+                    if (!sink.write(bytes)) return writeFailed(sink);
+                } else if (!writeWhole(out_, numberedPath(r, count, QStringLiteral("sr")), bytes, &why)) {
+                    say(why);
+                    return FileError;
+                }
+            } else if (csv) {
                 QByteArray lines;
                 for (const QString& line : wfmcsv::pointLines(rec, r + 1)) lines += line.toUtf8() + '\n';
                 if (!sink.write(lines)) return writeFailed(sink);
             } else if (opt_.out == QLatin1String("-")) {
                 if (!sink.write(wfm::format(rec))) return writeFailed(sink);
             } else {
-                QString path = opt_.out;
-                if (count > 1) {
-                    const QFileInfo fi(opt_.out);
-                    path = fi.path() + '/' + fi.completeBaseName() +
-                           QStringLiteral("_%1.wfm").arg(r + 1, 3, 10, QLatin1Char('0'));
-                }
+                const QString path = numberedPath(r, count, QStringLiteral("wfm"));
                 if (!wfm::writeFile(path, rec)) {
                     say(path + ": cannot write the file");
                     return FileError;
@@ -598,7 +617,15 @@ private:
             if (opt_.progress) opt_.progress(written);
         }
         summary(skippedCount, count, QStringLiteral("records"));
-        return Ok;
+        return unwritten ? FileError : Ok;
+    }
+
+    // The file of record r: FILE itself for one record, FILE_001.EXT ... for more.
+    QString numberedPath(int r, int count, const QString& extension) const {
+        if (count <= 1) return opt_.out;
+        const QFileInfo fi(opt_.out);
+        return fi.path() + '/' + fi.completeBaseName() +
+               QStringLiteral("_%1.%2").arg(r + 1, 3, 10, QLatin1Char('0')).arg(extension);
     }
 
     // ---- logger
@@ -627,7 +654,9 @@ private:
         const bool toStdout = opt_.out == QLatin1String("-");
         if (int rc = meterMode(DataLoggerMode); rc != Ok) return rc;
         const bool csv = format == QLatin1String("csv");
-        const bool streamRows = !(toStdout && format == QLatin1String("xls"));
+        // A workbook for standard output and a session file can only be written whole.
+        const bool session = format == QLatin1String("sr");
+        const bool streamRows = !(toStdout && format == QLatin1String("xls")) && !session;
 
         auto rowsBytes = [&](std::size_t from, std::size_t to) {
             QByteArray b;
@@ -643,8 +672,7 @@ private:
         if (a == Answer::Missing) a = ask(QStringLiteral("DPC02;STS??"), anyAnswer);
         if (a != Answer::Frame) return ended(a, QStringLiteral("DPC02;STS??"));
         // Rows reach the disk as they arrive: CSV in the file itself, the others in a
-        // part file of text rows that becomes the file at the end. A workbook for
-        // standard output can only be written whole.
+        // part file of text rows that becomes the file at the end.
         Output sink(out_);
         if (streamRows && !sink.open(opt_.out, csv || toStdout ? Output::Mode::Stream : Output::Mode::Staged,
                                      csv ? logCsvHeading() : logTextLine(logHeadingRow())))
@@ -713,6 +741,8 @@ private:
         if (format == QLatin1String("xls")) {
             if (int frc = writeWorkbook(toStdout); frc != Ok) return frc;
             sink.discardPart();
+        } else if (session) {
+            if (int frc = writeLogSession(); frc != Ok) return frc;
         } else if (!sink.finish()) {
             say(sink.why() + QStringLiteral("; the rows are in ") + sink.partPath());
             return FileError;
@@ -729,6 +759,24 @@ private:
                     .arg(records)
                     .arg(toStdout ? QStringLiteral("standard output") : opt_.out));
         return rc;
+    }
+
+    int writeLogSession() {
+        const bool readings = std::any_of(
+            rows_.begin(), rows_.end(), [](const LogRow& r) { return r.time.trimmed() != protocol::LoggerEndMarker; });
+        if (!readings) {
+            say(QStringLiteral("no records arrived; %1 was not written").arg(opt_.out));
+            return Ok;
+        }
+        // The logger's sample time places rows without a usable time.
+        QString why;
+        const auto s = sigrok::logSession(rows_, sigrok::loggerSecondsPerRecord(sampleTime_), &why);
+        const QByteArray bytes = s ? sigrok::archive(*s, &why) : QByteArray();
+        if (bytes.isEmpty() || !writeWhole(out_, opt_.out, bytes, &why)) {
+            say(QStringLiteral("%1; %2 was not written").arg(why, opt_.out));
+            return FileError;
+        }
+        return Ok;
     }
 
     int writeWorkbook(bool toStdout) {
@@ -862,11 +910,21 @@ private:
                     : QStringLiteral("no trend points arrived; %1 was not written").arg(opt_.out));
             return rc;
         }
-        // Every point received, an empty line for one that never came.
-        const QByteArray data = format == QLatin1String("trd")
-                                    ? trendfile::trdText(trendLabels_, trendEntries_)
-                                    : trendfile::csv(trendLabels_.offset, trendLabels_.perDivision, trendEntries_);
+        // Every point received, an empty line (or no value) for one that never came.
         QString why;
+        QByteArray data;
+        if (format == QLatin1String("trd")) {
+            data = trendfile::trdText(trendLabels_, trendEntries_);
+        } else if (format == QLatin1String("sr")) {
+            const auto s = trendfile::session(trendLabels_, trendEntries_, &why);
+            if (s) data = sigrok::archive(*s, &why);
+            if (data.isEmpty()) {
+                say(QStringLiteral("%1; %2 was not written").arg(why, opt_.out));
+                return FileError;
+            }
+        } else {
+            data = trendfile::csv(trendLabels_.offset, trendLabels_.perDivision, trendEntries_);
+        }
         if (!writeWhole(out_, opt_.out, data, &why)) {
             say(why);
             return FileError;
@@ -977,6 +1035,7 @@ private:
     bool logging_ = false;       // the last "sts" in a logger mode: the logger runs
     bool readingReady_ = false;  // a logged reading waits for "DRT??"
     std::vector<LogRow> rows_;   // the log, without its headings
+    QString sampleTime_;         // the data logger's sample time as "dps" gave it
     bool logEnd_ = false;        // the end record (or the log's limit) has come
     // The trend plot: the window's labels until the instrument's parameters come.
     trendfile::Labels trendLabels_{QStringLiteral("20Sec"), QStringLiteral("+100mV"), QStringLiteral("20Sec")};

@@ -511,7 +511,7 @@ TEST(Cli, ProgramAnswersHelpVersionAndBadArgumentsWithTheirExitCodes) {
         {{"-V"}, 0, "rovozo-cli 0.1.0"},
         {{"--help"}, 0, "Exit codes"},
         {{"-h"}, 0, "--format FORMAT"},
-        {{"recall", "--help"}, 0, "FILE.txt|FILE.xls|FILE.csv|-"},
+        {{"recall", "--help"}, 0, "FILE.txt|FILE.xls|FILE.csv|FILE.sr|-"},
         {{"scan", "--help"}, 0, "Writes no INI file"},
         {{"--simulate", "identify"}, 0, "model=R7710"},
         {{"--simulate", "identify", "--out=-"}, 0, "model=R7710"},
