@@ -52,8 +52,8 @@ std::optional<Timing> timingFor(double secondsPerPoint);
 // Appends `value` `repeat` times, NaN for no value.
 void hold(Channel& channel, std::optional<double> value, int repeat);
 
-// The channel-name suffix of a unit as the window writes it ("V" gives none, "Ω" " (ohm)"),
-// in the ASCII the metadata allows.
+// The channel-name suffix of a unit as reading values give it, in the ASCII the metadata
+// allows: "V" gives " (V)", "Ω" " (ohm)", "°" " (deg)", no unit none.
 QString unitSuffix(const QString& unit);
 
 // The archive's bytes. Empty, with *why, for a session the format cannot hold: no channel,
@@ -65,8 +65,9 @@ QByteArray archive(const Session& session, QString* why);
 // file of that name is unchanged.
 bool writeFile(const QString& path, const Session& session, QString* why);
 
-// The log's rows (the end-of-data row left out): the readings in SI units, one channel per unit in the order they first appear
-// ("Reading", "Reading (A)", ...), NaN where a row's reading is in another unit or has no
+// The log's rows (the end-of-data row left out): the readings in SI units, one channel per
+// unit in the order they first appear ("Reading (V)", "Reading (A)", ...; "Reading" for
+// bare numbers), NaN where a row's reading is in another unit or has no
 // value (overload, empty, a unit the table does not know). The time stamps place the rows
 // at one sample per second, each reading held until the next; where a time is missing or
 // does not advance (a wrap past midnight advances), every row is held for
