@@ -36,7 +36,7 @@ QByteArray metadata(const Session& s) {
     m += "samplerate=" + QByteArray::number(static_cast<qulonglong>(s.samplerate)) + " Hz\n";
     m += "total analog=" + QByteArray::number(static_cast<qulonglong>(s.channels.size())) + '\n';
     for (size_t i = 0; i < s.channels.size(); ++i)
-        m += "analog" + QByteArray::number(static_cast<qulonglong>(i + 1)) + '=' + s.channels[i].name.toLatin1() + '\n';
+        m += "analog" + QByteArray::number(static_cast<qulonglong>(i) + 1) + '=' + s.channels[i].name.toLatin1() + '\n';
     return m;
 }
 
@@ -132,7 +132,7 @@ QByteArray archive(const Session& s, QString* why) {
     };
     bool ok = add("version", version, false) && add("metadata", meta, true);
     for (size_t i = 0; ok && i < data.size(); ++i)
-        ok = add(QByteArray("analog-1-" + QByteArray::number(static_cast<qulonglong>(i + 1)) + "-1").constData(),
+        ok = add(QByteArray("analog-1-" + QByteArray::number(static_cast<qulonglong>(i) + 1) + "-1").constData(),
                  data[i], true);
     if (!ok) return fail(QStringLiteral("Cannot make the archive: %1").arg(zip_strerror(zip.get())));
     if (zip_close(zip.get()) != 0)

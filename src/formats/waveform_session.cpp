@@ -34,7 +34,7 @@ std::optional<sigrok::Session> session(const std::uint8_t* record, QString* why)
         c.name = QString::fromLatin1(ch == 0 ? "CHA" : "CHB");
         if (scale->unit != QLatin1String("V")) c.name += sigrok::unitSuffix(scale->unit);
         const auto samples = view.samples(ch);
-        c.samples.reserve(static_cast<size_t>(measure::Points * timing->repeat));
+        c.samples.reserve(static_cast<size_t>(measure::Points) * static_cast<size_t>(timing->repeat));
         for (int k = 0; k < measure::Points; ++k) {
             std::optional<double> v;
             if (ch == 1 || samples[k] != GapSample) v = measure::sampleToValue(samples[k], *scale);

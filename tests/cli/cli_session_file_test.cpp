@@ -85,9 +85,9 @@ TEST_F(CliSessionFile, WaveformKeepsTheSignalsVoltsAndSeconds) {
     ASSERT_EQ(r.rows.size(), 125u);
     double lo = 1e9, hi = -1e9;
     std::vector<double> rising;
-    for (size_t i = 0; i < r.rows.size(); ++i) {
-        lo = std::min(lo, r.rows[i][0]);
-        hi = std::max(hi, r.rows[i][0]);
+    for (const auto& row : r.rows) {
+        lo = std::min(lo, row[0]);
+        hi = std::max(hi, row[0]);
     }
     for (size_t i = 1; i < r.rows.size(); ++i)
         if (r.rows[i - 1][0] < (lo + hi) / 2 && r.rows[i][0] >= (lo + hi) / 2) rising.push_back(i / 25000.0);
