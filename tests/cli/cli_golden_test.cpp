@@ -23,23 +23,15 @@
 #include <memory>
 
 #include "cli/cli_app.h"
+#include "cli/cli_in_process.h"
 #include "cli/cli_process.h"
 #include "support/sim_process.h"
 #include "sim/sim_hid.h"
 
 using namespace rovozo;
+using test::readBack;
 
 namespace {
-
-QByteArray readBack(std::FILE* f) {
-    std::rewind(f);
-    QByteArray text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, static_cast<qsizetype>(n));
-    std::fclose(f);
-    return text;
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);

@@ -13,37 +13,18 @@
 #include <cstdio>
 
 #include "cli/cli_app.h"
+#include "cli/cli_in_process.h"
 #include "sim/sim_hid.h"
 #include "sim/signals.h"
 #include "support/sigrok_reader.h"
 
 using namespace rovozo;
+using test::CliRun;
+using test::readBack;
+using test::readFile;
+using test::runCli;
 
 namespace {
-
-QByteArray readBack(std::FILE* f) {
-    std::rewind(f);
-    QByteArray text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, static_cast<qsizetype>(n));
-    std::fclose(f);
-    return text;
-}
-
-struct CliRun {
-    int rc;
-    QString err;
-    QByteArray out;
-};
-
-CliRun runCli(const cli::Options& o) {
-    std::FILE* err = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    const int rc = cli::run(o, out, err);
-    const QByteArray e = readBack(err);
-    return {rc, QString::fromUtf8(e), readBack(out)};
-}
 
 cli::Options simulated(const QString& command, const QString& out, sim::SimHidBus* bus) {
     cli::Options o;
