@@ -7,7 +7,8 @@ same mouse click or typing sends, and the window must then show what the program
 status bar must tell the bus its panels' texts and announce their changes.
 
 usage: atspi_window_test.py ROVOZO ROVOZO_SIM
-Run it under `xvfb-run -a dbus-run-session --` with Debian's python3 (python3-pyatspi).
+Run it under `with_xvfb.py dbus-run-session --` (or `xvfb-run -a dbus-run-session --`) with Debian's
+python3 (python3-pyatspi).
 """
 import os
 import subprocess
