@@ -20,7 +20,7 @@ public:
     // Makes `w` paint itself opaquely (it must call paint() first in its paintEvent).
     static void makeOpaque(QWidget* w);
 
-private:
+    // What the picture under `w` depends on: equal stamps, equal pictures.
     struct Key {
         QRect geometry;
         QSize parentSize;
@@ -30,6 +30,9 @@ private:
         qreal dpr = 0;
         bool operator==(const Key&) const = default;
     };
+    static Key keyOf(const QWidget* w);
+
+private:
     Key key_;
     QPixmap picture_;
 };

@@ -22,13 +22,14 @@ public:
     void modelChanged();
     // Paints at once what changed (an exchange that does not return to the event loop).
     void repaintChanged();
+    // Whether it looks different from its last paint.
+    bool looksChanged() const { return painted_ != model_.fillColor() || paintedCaption_ != model_.caption; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     int diameter() const { return std::max(4, std::min(height(), width()) - 2); }
-    bool looksChanged() const { return painted_ != model_.fillColor() || paintedCaption_ != model_.caption; }
     const Lamp& model_;
     Color painted_ = ~Color{0};
     bool checkQueued_ = false;

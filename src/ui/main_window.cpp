@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,6 +81,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
+        // A readout's text changes with every record, but among a few values: each look
+        // is kept as painted and then copied (laying out and drawing the text costs
+        // several times the copy).
+        const Look look{text(),           Backdrop::keyOf(this), palette().cacheKey(), font(),
+                        int(alignment()), isEnabled(),           autoFillBackground()};
+        auto it = std::find_if(looks_.begin(), looks_.end(), [&](const auto& l) { return l.first == look; });
+        if (it != looks_.end()) {
+            std::rotate(looks_.begin(), it, it + 1);  // the most recent first
+            QPainter p(this);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : e->region()) {
+                p.setClipRect(r);
+                p.drawImage(0, 0, looks_.front().second);
+            }
+            return;
+        }
+        QRect painted;  // where the whole label landed in the device, if it can be read back
+        QImage* device = nullptr;
         {
             QPainter p(this);
             // Opaque widgets get no background from Qt, also not a filled one.
@@ -86,12 +106,92 @@ protected:
                 p.fillRect(rect(), palette().brush(backgroundRole()));
             else
                 backdrop_.paint(this, p);
+            QPaintDevice* d = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+            if (d && d->devType() == QInternal::Image && e->region() == QRegion(rect()) &&
+                p.deviceTransform().type() <= QTransform::TxTranslate) {
+                device = static_cast<QImage*>(d);
+                painted = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
+            }
+        }
+        QLabel::paintEvent(e);
+        // What was just painted there is this look: kept, unless painting went elsewhere
+        // (a grab of the window) or covered only part of the label.
+        if (!device || !device->rect().contains(painted)) return;
+        QImage picture = device->copy(painted);
+        picture.setDevicePixelRatio(device->devicePixelRatio());
+        if (looks_.size() >= MaxLooks) looks_.pop_back();
+        looks_.emplace(looks_.begin(), look, std::move(picture));
+    }
+
+private:
+    struct Look {
+        QString text;
+        Backdrop::Key backdrop;
+        qint64 palette;
+        QFont font;
+        int alignment;
+        bool enabled, filled;
+        bool operator==(const Look&) const = default;
+    };
+    static constexpr std::size_t MaxLooks = 48;
+    std::vector<std::pair<Look, QImage>> looks_;
+    Backdrop backdrop_;
+};
+
+// A label over a drawing surface: what lies beneath changes with every record, the
+// text among a few values. Each text is drawn once into a transparent layer, which a
+// paint then lays over the surface (the same pixels as drawing the text there).
+class LayerLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // Draws the layer of the current look if it is not kept yet. Called when the text or
+    // its look changed, outside any paint: a widget cannot render itself while painting.
+    void prepare() {
+        if (!isVisible() || size().isEmpty() || find(look()) != layers_.end()) return;
+        QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(devicePixelRatioF());
+        layer.fill(Qt::transparent);
+        rendering_ = true;
+        render(&layer, QPoint(), QRegion(), {});
+        rendering_ = false;
+        if (layers_.size() >= MaxLayers) layers_.pop_back();
+        layers_.emplace(layers_.begin(), look(), std::move(layer));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!rendering_) {
+            if (auto it = find(look()); it != layers_.end()) {
+                QPainter p(this);
+                p.drawImage(0, 0, it->second);
+                return;
+            }
         }
         QLabel::paintEvent(e);
     }
 
 private:
-    Backdrop backdrop_;
+    struct Look {
+        QString text;
+        QSize size;
+        qreal dpr;
+        qint64 palette;
+        QFont font;
+        int alignment;
+        bool enabled;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const {
+        return {text(), size(), devicePixelRatioF(), palette().cacheKey(), font(), int(alignment()), isEnabled()};
+    }
+    static constexpr std::size_t MaxLayers = 16;
+    using Layers = std::vector<std::pair<Look, QImage>>;
+    Layers layers_;
+    Layers::iterator find(const Look& l) {
+        return std::find_if(layers_.begin(), layers_.end(), [&](const auto& e) { return e.first == l; });
+    }
+    bool rendering_ = false;
 };
 
 void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
@@ -218,15 +318,29 @@ void MainWindow::refreshClock() {
 
 void MainWindow::pollPictures() {
     for (auto* p : pictures_) p->pollRevision();
+    pollLamps();
 }
 
-int MainWindow::frameIntervalMs() const {
+qint64 MainWindow::frameIntervalNs() const {
     const QScreen* s = screen();
     const double hz = s ? s->refreshRate() : 0.0;
-    return hz >= 1.0 ? std::max(1, static_cast<int>(1000.0 / hz)) : 16;
+    return hz >= 1.0 ? std::max<qint64>(1'000'000, static_cast<qint64>(1e9 / hz)) : 16'666'667;
 }
 
-bool MainWindow::frameDue() const { return !lastFrame_.isValid() || lastFrame_.elapsed() >= frameIntervalMs(); }
+int MainWindow::frameIntervalMs() const { return static_cast<int>((frameIntervalNs() + 999'999) / 1'000'000); }
+
+bool MainWindow::frameDue() const { return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameIntervalNs(); }
+
+void MainWindow::scheduleFrame() {
+    if (frameTimer_->isActive()) return;
+    const qint64 left = lastFrame_.isValid() ? frameIntervalNs() - lastFrame_.nsecsElapsed() : 0;
+    frameTimer_->start(static_cast<int>(std::max<qint64>(0, (left + 999'999) / 1'000'000)));
+}
+
+void MainWindow::pollLamps() {
+    for (auto* l : lamps_)
+        if (l->looksChanged()) l->update();
+}
 
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::UpdateRequest) {
@@ -235,12 +349,13 @@ bool MainWindow::event(QEvent* event) {
         // Qt posts no further request while this one is pending, so the dirty regions
         // simply add up until the timer paints them.
         if (!frameDue()) {
-            if (!frameTimer_->isActive())
-                frameTimer_->start(static_cast<int>(frameIntervalMs() - lastFrame_.elapsed()));
+            scheduleFrame();
             return true;
         }
         frameTimer_->stop();
         lastFrame_.start();
+        // Lamps are not marked dirty as they change: a refresh shows them as they are.
+        pollLamps();
     }
     return QWidget::event(event);
 }
@@ -432,7 +547,11 @@ QWidget* MainWindow::option(OptionButton& m, QWidget* parent, const Rect& design
 
 QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelPlace place,
                            const std::optional<QFont>& ownFont) {
-    auto* l = place == LabelPlace::Panel || place == LabelPlace::Title ? new PanelLabel(parent) : new QLabel(parent);
+    QLabel* l = nullptr;
+    if (place == LabelPlace::Panel || place == LabelPlace::Title)
+        l = new PanelLabel(parent);
+    else
+        l = new LayerLabel(parent);
     l->setTextFormat(Qt::PlainText);
     bind(m, l, design, [this, l, &m, place, ownFont] {
         const QString text = displayText(m.caption());
@@ -455,6 +574,7 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
         const bool fill = m.backColor() != colors::ButtonFace;
         l->setAutoFillBackground(fill);
         if (fill) setRole(l, QPalette::Window, toQColor(m.backColor(), base));
+        if (auto* layered = dynamic_cast<LayerLabel*>(l)) layered->prepare();
     });
     return l;
 }
@@ -535,19 +655,45 @@ QWidget* MainWindow::progress(ProgressBar& m, QWidget* parent, const Rect& desig
 
 QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
     auto* w = new LampWidget(m, parent);
+    lamps_.push_back(w);
     // Exchanges that do not return to the event loop still show the lamp when the screen
-    // refreshes during them; between two refreshes there is nothing to show.
+    // refreshes during them; between two refreshes there is nothing to show, and the
+    // next refresh shows the lamp as it is by then.
     m.onRefresh = [this, w] {
         if (frameDue())
             w->repaintChanged();
         else
-            w->modelChanged();
+            scheduleFrame();
     };
-    bind(m, w, design, [this, w, &m] {
+    Binding& b = bind(m, w, design, [this, w, &m] {
         setName(w, m.caption.isEmpty() ? m.name : m.caption);
         fitCaption(w, font());
         w->modelChanged();
     });
+    // A lamp changes colour four times an exchange: that alone waits for the next
+    // refresh, without the rest of the binding's work.
+    auto full = b.sync;
+    struct Seen {
+        QString caption;
+        Rect rect;
+        bool visible, enabled;
+        QString toolTip;
+        bool operator==(const Seen& o) const {
+            return caption == o.caption && rect.left == o.rect.left && rect.top == o.rect.top &&
+                   rect.width == o.rect.width && rect.height == o.rect.height && visible == o.visible &&
+                   enabled == o.enabled && toolTip == o.toolTip;
+        }
+    };
+    const auto seen = [&m] { return Seen{m.caption, m.rect(), m.visible(), m.enabled(), m.toolTip}; };
+    b.sync = [this, w, full, seen, last = seen()]() mutable {
+        if (const Seen now = seen(); !(now == last)) {
+            last = now;
+            full();
+            return;
+        }
+        if (w->looksChanged()) scheduleFrame();
+    };
+    m.observer = b.sync;
     return w;
 }
 

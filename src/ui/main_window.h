@@ -29,6 +29,7 @@ class QTimer;
 namespace rovozo::ui {
 
 class GridTableModel;
+class LampWidget;
 class PictureWidget;
 
 class MainWindow : public QWidget {
@@ -60,6 +61,7 @@ public:
 
     // The least time between two paints of the window (one refresh of its screen).
     int frameIntervalMs() const;
+    qint64 frameIntervalNs() const;
     // Whether a paint now would be the screen's next refresh.
     bool frameDue() const;
 
@@ -71,6 +73,10 @@ protected:
 
 private:
     void reportWindowState();
+    // Makes sure a paint comes at the screen's next refresh.
+    void scheduleFrame();
+    // Marks the lamps that look different from their last paint.
+    void pollLamps();
     struct Binding {
         Control* model;
         QWidget* widget;
@@ -116,6 +122,7 @@ private:
     std::vector<std::unique_ptr<Binding>> bindings_;
     std::unordered_map<const Control*, Binding*> byModel_;
     std::vector<PictureWidget*> pictures_;
+    std::vector<LampWidget*> lamps_;
     QTabBar* tabBar_ = nullptr;
     QWidget* tabPage_ = nullptr;
     QStatusBar* statusBar_ = nullptr;

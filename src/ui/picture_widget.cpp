@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPen>
 
 #include <algorithm>
@@ -49,6 +50,58 @@ void drawLines(QPainter& p, const std::vector<PictureSurface::Line>& lines, cons
 
 }  // namespace
 
+std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& sc, QPoint o) {
+    std::vector<TraceChain> chains;
+    // Per colour, the chain the next segment of that colour may continue, and the point
+    // (in twips) where that chain ends.
+    struct Open {
+        Color color;
+        std::size_t chain;
+        int x, y;
+    };
+    std::vector<Open> open;
+    const auto pixel = [&](int x, int y) { return QPointF(sc.x(x - o.x()) + 0.5, sc.y(y - o.y()) + 0.5); };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        const bool solid = l.style == PictureSurface::Style::Solid;
+        auto it = std::find_if(open.begin(), open.end(), [&](const Open& c) { return c.color == l.color; });
+        if (solid && it != open.end() && it->x == l.x1 && it->y == l.y1) {
+            TraceChain& ch = chains[it->chain];
+            ch.points.append(pixel(l.x2, l.y2));
+            ++ch.count;
+            it->x = l.x2;
+            it->y = l.y2;
+            continue;
+        }
+        TraceChain ch{l.color, i, 1, {}};
+        ch.points.reserve(solid ? 256 : 2);
+        ch.points << pixel(l.x1, l.y1) << pixel(l.x2, l.y2);
+        chains.push_back(std::move(ch));
+        if (it != open.end()) open.erase(it);
+        if (solid) open.push_back({l.color, chains.size() - 1, l.x2, l.y2});
+    }
+    return chains;
+}
+
+void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::vector<PictureSurface::Line>& lines,
+                const TwipScale& scale, const QPalette& palette, QPoint originTwips) {
+    QPen pen;
+    pen.setCosmetic(true);
+    pen.setWidth(1);
+    pen.setCapStyle(Qt::FlatCap);
+    for (const TraceChain& ch : chains) {
+        if (ch.count == 1) {
+            const auto first = lines.begin() + static_cast<std::ptrdiff_t>(ch.first);
+            drawLines(p, {first, first + 1}, scale, palette, originTwips);
+            continue;
+        }
+        pen.setColor(toQColor(ch.color, palette));
+        p.setPen(pen);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.drawPolyline(ch.points);
+    }
+}
+
 void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                      QPoint originTwips) {
     p.save();
@@ -60,7 +113,7 @@ void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scal
 void paintDrawnLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                      QPoint originTwips) {
     p.save();
-    drawLines(p, s.lines(), scale, palette, originTwips);
+    drawChains(p, chainLines(s.lines(), scale, originTwips), s.lines(), scale, palette, originTwips);
     p.restore();
 }
 
@@ -110,11 +163,31 @@ void PictureWidget::modelChanged() {
     if (!r.isEmpty()) update(r);
 }
 
-void PictureWidget::paintEvent(QPaintEvent*) {
+void PictureWidget::compose(const TwipScale& scale) {
+    QPainter f(&frame_);
+    if (composed_.second != fixedGeneration_) {
+        f.setCompositionMode(QPainter::CompositionMode_Source);
+        f.drawImage(0, 0, fixed_);
+    } else if (!frameLines_.isEmpty()) {
+        // Only where the last lines were does the fixed layer need to come back.
+        f.setClipRect(frameLines_);
+        f.setCompositionMode(QPainter::CompositionMode_Source);
+        f.drawImage(0, 0, fixed_);
+    }
+    f.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // With a clip rectangle set (even the whole image) the lines are written straight
+    // into the pixels; without one they go through the general span blending.
+    f.setClipRect(rect());
+    drawChains(f, chainLines(model_.lines(), scale, origin_), model_.lines(), scale, palette(), origin_);
+    frameLines_ = linesRect();
+    composed_ = {model_.revision(), fixedGeneration_};
+}
+
+void PictureWidget::paintEvent(QPaintEvent* event) {
     const TwipScale scale = TwipScale::of(this);
     QPainter p(this);
-    // The layer is kept in the format of what it is painted into (the backing store),
-    // so that putting it there is a copy rather than a conversion.
+    // The layers are kept in the format of what they are painted into (the backing
+    // store), so that putting them there is a copy rather than a conversion.
     const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
     const QImage::Format format = target && target->devType() == QInternal::Image
                                       ? static_cast<const QImage*>(target)->format()
@@ -133,13 +206,22 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         QPainter f(&fixed_);
         paintFixedLayer(f, model_, scale, palette(), origin_);
         fixedKey_ = key;
+        frame_ = QImage(fixed_.size(), format);
+        frame_.setDevicePixelRatio(key.dpr);
+        ++fixedGeneration_;
     }
-    // The layer is opaque: copied, not blended.
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, fixed_);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintDrawnLayer(p, model_, scale, palette(), origin_);
-    paintedLines_ = linesRect();
+    // The screen is composed once per change of its lines, into an image of its own
+    // where nothing clips them. A paint event, also one for a readout moving over the
+    // screen, then only copies: one rectangle of the update at a time, since a copy
+    // clipped to a rectangle is a plain blit, while a clip of several would send it
+    // through the general span blending, its rows handed to worker threads.
+    if (composed_ != std::pair(model_.revision(), fixedGeneration_)) compose(scale);
+    p.setCompositionMode(QPainter::CompositionMode_Source);  // the screen is opaque
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(0, 0, frame_);
+    }
+    paintedLines_ = frameLines_;
     paintedRevision_ = model_.revision();
     ++paints_;
 }

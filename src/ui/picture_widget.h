@@ -3,9 +3,12 @@
 // program drew, twips scaled by the widget's logical DPI. Labels over the surface are
 // ordinary child widgets.
 #include <QImage>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/controls.h"
 #include "ui/view_support.h"
@@ -20,9 +23,26 @@ void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scal
 // Paints what the program drew over them.
 void paintDrawnLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                      QPoint originTwips = QPoint());
+// A run of the program's lines that each start where the one before of their colour
+// ended (a trace: the two channels' segments interleave), in pixels of a scale.
+struct TraceChain {
+    Color color;
+    std::size_t first, count;  // the first line and how many lines the chain holds
+    QPolygonF points;          // on pixel centres
+};
+std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& scale,
+                                   QPoint originTwips = QPoint());
+// Draws each chain of more than one line as one antialiased polyline (one call per
+// trace, each joint drawn once; on pixel centres, flat stretches are as crisp as the
+// graticule), a lone line as paintSurface does. Painting into a device without a clip
+// rectangle, set one (the whole device will do): the lines are then written straight
+// into its pixels instead of through the general span blending, several times slower.
+void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::vector<PictureSurface::Line>& lines,
+                const TwipScale& scale, const QPalette& palette, QPoint originTwips = QPoint());
 // Paints the whole surface into a painter whose device is the surface's pixel area.
-// Axis-aligned lines are drawn aliased on whole pixels (crisp graticule); slanted ones
-// antialiased. Pens are cosmetic, one device pixel wide; dotted lines use Qt::DotLine.
+// Lone axis-aligned lines are drawn aliased on whole pixels (crisp graticule), lone
+// slanted ones antialiased, traces as drawChains draws them. Pens are cosmetic, one
+// device pixel wide; dotted lines use Qt::DotLine.
 void paintSurface(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                   QPoint originTwips = QPoint());
 
@@ -49,7 +69,13 @@ private:
     QPoint origin_;
     std::uint64_t paintedRevision_ = ~std::uint64_t{0};
     std::uint64_t paints_ = 0;
-    QRect paintedLines_;  // pixels the lines of the last paint cover
+    QRect paintedLines_;
+    // The fixed layer with the program's lines over it, and the lines' pixels in it.
+    QImage frame_;
+    QRect frameLines_;
+    std::uint64_t fixedGeneration_ = 0;  // counts rebuilds of the fixed layer
+    std::pair<std::uint64_t, std::uint64_t> composed_{~std::uint64_t{0}, ~std::uint64_t{0}};  // revision, generation
+    void compose(const TwipScale& scale);  // pixels the lines of the last paint cover
     QRect linesRect() const;
     // The back colour and fixed layer as last painted (a graticule changes only with the
     // size or the scale), and what they were painted for.

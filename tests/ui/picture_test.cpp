@@ -3,11 +3,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "app/window_program.h"
+#include "form/main_form.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
 #include "ui/picture_widget.h"
@@ -185,6 +189,179 @@ TEST(WindowPaintTest, OpaqueReadoutShowsWhatLiesBeneath) {
         const QImage hidden = window.grab(place).toImage();
         EXPECT_EQ(shown, hidden) << m->name.toStdString();
     }
+}
+
+// Traces come as segments of two colours taken in turn; each colour's run of joined
+// segments is one chain, a break or a dotted line is not.
+struct ChainCase {
+    const char* name;
+    std::vector<PictureSurface::Line> lines;
+    std::vector<std::size_t> counts;  // lines per chain, in the order the chains start
+};
+
+class ChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ChainTest, JoinedSegmentsOfAColourFormOneChain) {
+    const ChainCase& c = GetParam();
+    const TwipScale sc{96, 96};
+    const auto chains = chainLines(c.lines, sc);
+    std::vector<std::size_t> counts;
+    for (const auto& ch : chains) {
+        counts.push_back(ch.count);
+        EXPECT_EQ(ch.points.size(), static_cast<qsizetype>(ch.count + 1));
+        // Points sit on pixel centres: whole pixels of the scale plus a half.
+        const auto& first = c.lines[ch.first];
+        EXPECT_EQ(ch.points.front(), QPointF(sc.x(first.x1) + 0.5, sc.y(first.y1) + 0.5));
+    }
+    EXPECT_EQ(counts, c.counts);
+}
+
+using Line = PictureSurface::Line;
+constexpr auto Solid = PictureSurface::Style::Solid;
+constexpr auto Dot = PictureSurface::Style::Dot;
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChainTest,
+    ::testing::Values(ChainCase{"TwoInterleavedTraces",
+                                {{0, 0, 30, 150, colors::Red, Solid},
+                                 {0, 900, 30, 930, colors::Green, Solid},
+                                 {30, 150, 60, 0, colors::Red, Solid},
+                                 {30, 930, 60, 900, colors::Green, Solid},
+                                 {60, 0, 90, 150, colors::Red, Solid}},
+                                {3, 2}},
+                      ChainCase{"BrokenTrace",
+                                {{0, 0, 30, 150, colors::Red, Solid},
+                                 {30, 150, 60, 0, colors::Red, Solid},
+                                 {90, 0, 120, 150, colors::Red, Solid},
+                                 {120, 150, 150, 0, colors::Red, Solid}},
+                                {2, 2}},
+                      ChainCase{"SameEndsButAnotherColour",
+                                {{0, 0, 30, 150, colors::Red, Solid}, {30, 150, 60, 0, colors::Green, Solid}},
+                                {1, 1}},
+                      ChainCase{"DottedLinesStandAlone",
+                                {{0, 0, 300, 0, colors::White, Dot}, {300, 0, 600, 0, colors::White, Dot}},
+                                {1, 1}},
+                      ChainCase{"NoLines", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The screen is composed record by record where the lines were and are: after records
+// of every shape, and a change of the fixed layer between them, it shows exactly what
+// a first paint of the same display list shows.
+TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto& scr = ctx.form.picScope;
+    PictureWidget* w = window.pictureOf(scr);
+    ASSERT_NE(w, nullptr);
+    const auto record = [&](int amplitude, int offset, bool flat) {
+        scr.erase();
+        for (int k = 1; k <= 124; ++k) {
+            const auto y = [&](int i) { return flat ? offset : offset + int(amplitude * std::sin(i * 0.3)); };
+            scr.line(510 + 30 * (k - 1), y(k - 1), 510 + 30 * k, y(k), colors::Red);
+            scr.line(510 + 30 * (k - 1), 2 * offset - y(k - 1), 510 + 30 * k, 2 * offset - y(k), colors::Green);
+        }
+        scr.refresh();
+        QTest::qWait(2 * window.frameIntervalMs());
+    };
+    record(1200, 1700, false);  // the whole screen
+    record(200, 600, false);    // a narrow band at the top: the old traces must go
+    scr.addFixedLine(600, 2500, 4000, 2500, colors::White);
+    record(0, 3000, true);  // flat lines over the new fixed line's neighbourhood
+    record(900, 1500, false);
+    scr.line(700, 400, 700, 3000, colors::White);  // a lone line after the traces
+    scr.refresh();
+    QTest::qWait(2 * window.frameIntervalMs());
+
+    PictureWidget first(scr, nullptr);
+    first.resize(w->size());
+    // The screens alone, without the labels over them.
+    const auto screen = [](QWidget* p) {
+        QImage img(p->size(), QImage::Format_RGB32);
+        p->render(&img, QPoint(), QRegion(), {});
+        return img;
+    };
+    EXPECT_EQ(screen(w), screen(&first));
+}
+
+// Readouts keep each look they painted and copy it the next time: the copy is what
+// painting the text afresh shows, and a look changes with its text and its colour.
+TEST(WindowPaintTest, KeptReadoutLooksAreWhatPaintingAfreshShows) {
+    test::FakeServices fakes;
+    WindowProgram shown(fakes.services());
+    MainWindow window(shown);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::FakeServices otherFakes;
+    WindowProgram fresh(otherFakes.services());
+    const auto look = [](MainWindow& win, Label& m) {
+        QWidget* l = win.widgetOf(m);
+        return win.grab(QRect(l->mapTo(&win, QPoint()), l->size())).toImage();
+    };
+    // One over the scope screen, one over a panel.
+    const auto pick = [](MainForm& form, int which) -> Label& { return which == 0 ? form.lblDmm : form.lblMeas[0]; };
+    for (int which : {0, 1}) {
+        Label& m = pick(shown.form, which);
+        const QString name = m.name;
+        m.setVisible(true);
+        window.widgetOf(m)->parentWidget()->show();
+        const auto show = [&](const QString& text, Color fore) {
+            m.setCaption(text);
+            m.setForeColor(fore);
+            QTest::qWait(2 * window.frameIntervalMs());
+            return look(window, m);
+        };
+        const Color design = m.foreColor();
+        const QImage a = show(QStringLiteral(" 1.234VDC "), design);
+        const QImage b = show(QStringLiteral(" 5.678VDC "), design);
+        const QImage again = show(QStringLiteral(" 1.234VDC "), design);
+        const QImage blue = show(QStringLiteral(" 1.234VDC "), rgb(0, 0, 255));
+        EXPECT_NE(a, b) << name.toStdString();
+
+        EXPECT_EQ(a, again) << name.toStdString();
+        EXPECT_NE(a, blue) << name.toStdString();
+
+        // The same looks painted by a window that has kept none.
+        Label& f = pick(fresh.form, which);
+        f.setVisible(true);
+        f.setCaption(QStringLiteral(" 1.234VDC "));
+        f.setForeColor(design);
+        MainWindow unshown(fresh);
+        unshown.widgetOf(f)->parentWidget()->show();
+        EXPECT_EQ(look(unshown, f), again) << name.toStdString();
+        f.setForeColor(rgb(0, 0, 255));
+        EXPECT_EQ(look(unshown, f), blue) << name.toStdString();
+    }
+}
+
+// A lamp changes colour without asking for a paint of its own: the window's next
+// refresh shows it as it is by then, also when nothing else changed.
+TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Lamp& m = ctx.form.Txled[1];
+    QWidget* lamp = window.widgetOf(m);
+    ASSERT_NE(lamp, nullptr);
+    // What the screen shows at the lamp's centre (the window's pixels as last painted).
+    const auto onScreen = [&] {
+        const QPoint c = lamp->mapTo(&window, QPoint(lamp->height() / 2, lamp->height() / 2));
+        const QImage img = window.screen()->grabWindow(window.winId(), c.x(), c.y(), 1, 1).toImage();
+        return img.pixelColor(0, 0);
+    };
+    QTest::qWait(3 * window.frameIntervalMs());
+    ASSERT_EQ(onScreen(), QColor(Qt::white));
+    m.setFillColor(colors::Green);
+    QTest::qWait(3 * window.frameIntervalMs());
+    EXPECT_EQ(onScreen(), QColor(Qt::green));
+    // Lit and put out again before the refresh: it shows white, as it is.
+    m.setFillColor(colors::Red);
+    m.setFillColor(colors::White);
+    QTest::qWait(3 * window.frameIntervalMs());
+    EXPECT_EQ(onScreen(), QColor(Qt::white));
 }
 
 }  // namespace
