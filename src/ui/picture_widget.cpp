@@ -48,6 +48,12 @@ void drawLines(QPainter& p, const std::vector<PictureSurface::Line>& lines, cons
     }
 }
 
+// Lines are written straight into the pixels only under a clip rectangle; without
+// any clip they go through the general span blending, several times slower.
+void clipToWindow(QPainter& p) {
+    if (!p.hasClipping()) p.setClipRect(p.window());
+}
+
 }  // namespace
 
 std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& sc, QPoint o) {
@@ -105,6 +111,7 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
 void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                      QPoint originTwips) {
     p.save();
+    clipToWindow(p);
     p.fillRect(p.viewport(), toQColor(s.backColor, palette));
     drawLines(p, s.fixedLines(), scale, palette, originTwips);
     p.restore();
@@ -113,6 +120,7 @@ void paintFixedLayer(QPainter& p, const PictureSurface& s, const TwipScale& scal
 void paintDrawnLayer(QPainter& p, const PictureSurface& s, const TwipScale& scale, const QPalette& palette,
                      QPoint originTwips) {
     p.save();
+    clipToWindow(p);
     drawChains(p, chainLines(s.lines(), scale, originTwips), s.lines(), scale, palette, originTwips);
     p.restore();
 }
@@ -175,9 +183,7 @@ void PictureWidget::compose(const TwipScale& scale) {
         f.drawImage(0, 0, fixed_);
     }
     f.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // With a clip rectangle set (even the whole image) the lines are written straight
-    // into the pixels; without one they go through the general span blending.
-    f.setClipRect(rect());
+    f.setClipRect(rect());  // see clipToWindow
     drawChains(f, chainLines(model_.lines(), scale, origin_), model_.lines(), scale, palette(), origin_);
     frameLines_ = linesRect();
     composed_ = {model_.revision(), fixedGeneration_};
