@@ -354,7 +354,9 @@ bool MainWindow::event(QEvent* event) {
         }
         frameTimer_->stop();
         lastFrame_.start();
-        // Lamps are not marked dirty as they change: a refresh shows them as they are.
+        // Paced widgets take their models' latest, and lamps are not marked dirty as they
+        // change: this refresh shows both as they are.
+        syncPending();
         pollLamps();
     }
     return QWidget::event(event);
@@ -408,6 +410,35 @@ MainWindow::Binding& MainWindow::bind(Control& m, QWidget* w, const Rect& design
     bindings_.push_back(std::move(b));
     raw->sync();
     return *raw;
+}
+
+void MainWindow::paceToRefreshes(Binding& b) {
+    b.model->observer = [this, raw = &b] {
+        const Control& m = *raw->model;
+        // A move or a change of visibility is done at once: done during a refresh, it
+        // has the window paint the surface under it twice.
+        const bool placeChanged = raw->widget->geometry() != placeOf(*raw) || raw->widget->isHidden() == m.visible();
+        if (!placeChanged && raw->lastSync.isValid() && raw->lastSync.nsecsElapsed() < frameIntervalNs()) {
+            if (!raw->pending) {
+                raw->pending = true;
+                pending_.push_back(raw);
+            }
+            scheduleFrame();
+            return;
+        }
+        raw->lastSync.start();
+        raw->sync();
+    };
+}
+
+void MainWindow::syncPending() {
+    std::vector<Binding*> due;
+    due.swap(pending_);
+    for (Binding* b : due) {
+        b->pending = false;
+        b->lastSync.start();
+        b->sync();
+    }
 }
 
 void MainWindow::resync(const Control& m) {
@@ -553,7 +584,7 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
     else
         l = new LayerLabel(parent);
     l->setTextFormat(Qt::PlainText);
-    bind(m, l, design, [this, l, &m, place, ownFont] {
+    paceToRefreshes(bind(m, l, design, [this, l, &m, place, ownFont] {
         const QString text = displayText(m.caption());
         if (l->text() != text) l->setText(text);
         setName(l, accessibleOf(m.caption(), m));
@@ -575,7 +606,7 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
         l->setAutoFillBackground(fill);
         if (fill) setRole(l, QPalette::Window, toQColor(m.backColor(), base));
         if (auto* layered = dynamic_cast<LayerLabel*>(l)) layered->prepare();
-    });
+    }));
     return l;
 }
 
@@ -700,10 +731,10 @@ QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
 PictureWidget* MainWindow::picture(PictureSurface& m, QWidget* parent, const Rect& design, QPoint origin) {
     auto* p = new PictureWidget(m, parent, origin);
     pictures_.push_back(p);
-    bind(m, p, design, [p, &m] {
+    paceToRefreshes(bind(m, p, design, [p, &m] {
         setName(p, m.toolTip.isEmpty() ? m.name : m.toolTip);
         p->modelChanged();
-    });
+    }));
     return p;
 }
 

@@ -82,7 +82,15 @@ private:
         QWidget* widget;
         Rect design;  // used where the model holds no geometry of its own
         std::function<void()> sync;
+        QElapsedTimer lastSync;  // of a binding paced to the screen's refreshes
+        bool pending = false;
     };
+    // Changes of the model that come within one refresh of the last one the widget took
+    // wait for the next refresh, which takes the latest: a readout that changes with
+    // every record does the widget's work (text, geometry, accessible name) at most
+    // once per refresh, however fast the records come.
+    void paceToRefreshes(Binding& b);
+    void syncPending();
     enum class LabelPlace { Panel, Title, Picture, Display };  // Title: always bold
     enum class PanelLook { Frame, Group, Plain };
 
@@ -123,6 +131,7 @@ private:
     std::unordered_map<const Control*, Binding*> byModel_;
     std::vector<PictureWidget*> pictures_;
     std::vector<LampWidget*> lamps_;
+    std::vector<Binding*> pending_;  // paced bindings waiting for the next refresh
     QTabBar* tabBar_ = nullptr;
     QWidget* tabPage_ = nullptr;
     QStatusBar* statusBar_ = nullptr;

@@ -60,6 +60,8 @@ public:
     void modelChanged();
     // Paint events handled so far (the load report counts them).
     std::uint64_t paints() const { return paints_; }
+    // Whether the last paint showed the display list as it is now.
+    bool showsLatest() const { return paintedRevision_ == model_.revision(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ struct MenuCase {
 
 TEST_F(ExportMenusTest, MeasurementReadoutsAreLabelsInTheFunctionGroup) {
     drawRecord();
+    QTest::qWait(2 * window->frameIntervalMs());  // the readouts show at the next refresh
     for (int k = 0; k < 2; ++k) {
         auto* l = qobject_cast<QLabel*>(window->widgetOf(ctx->form.lblMeas[static_cast<size_t>(k)]));
         ASSERT_NE(l, nullptr);
@@ -99,6 +101,7 @@ TEST_F(ExportMenusTest, MeasurementReadoutsAreLabelsInTheFunctionGroup) {
     ctx->form.chkVof[1].setValue(0);
     ctx->ch.RxUpdate = false;
     ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
+    QTest::qWait(2 * window->frameIntervalMs());
     EXPECT_TRUE(window->widgetOf(ctx->form.lblMeas[1])->isHidden());
 }
 

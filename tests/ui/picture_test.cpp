@@ -163,10 +163,13 @@ TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
     EXPECT_GT(records, 4 * refreshes) << "the loop was too slow to show anything";
     EXPECT_GE(paints, 1u);
     EXPECT_LE(paints, static_cast<std::uint64_t>(refreshes));
-    // The last record is painted at the next refresh.
+    // The last record is painted at the next refresh (if the loop's last turn did not
+    // paint it already), and nothing after it.
     const auto settled = w->paints();
+    const bool shown = w->showsLatest();
     QTest::qWait(3 * window.frameIntervalMs());
-    EXPECT_EQ(w->paints(), settled + 1);
+    EXPECT_TRUE(w->showsLatest());
+    EXPECT_EQ(w->paints(), settled + (shown ? 0 : 1));
 }
 
 // A readout over a panel paints the panel's picture under its text: with no text it
@@ -362,6 +365,39 @@ TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
     m.setFillColor(colors::White);
     QTest::qWait(3 * window.frameIntervalMs());
     EXPECT_EQ(onScreen(), QColor(Qt::white));
+}
+
+// A readout changing with every record does the widget's work at most once per
+// refresh: a change after a quiet spell shows at once, the text changes that follow
+// within a refresh wait for it, and the refresh shows the latest.
+TEST(WindowPaintTest, ReadoutsTakeTheLatestValueAtEachRefresh) {
+    test::FakeServices fakes;
+    WindowProgram ctx(fakes.services());
+    MainWindow window(ctx);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Label& m = ctx.form.lblDmm;
+    auto* l = qobject_cast<QLabel*>(window.widgetOf(m));
+    ASSERT_NE(l, nullptr);
+    QTest::qWait(3 * window.frameIntervalMs());
+    m.setCaption(QStringLiteral(" 1.000VDC "));
+    EXPECT_EQ(l->text(), QStringLiteral(" 1.000VDC "));  // at once
+    QStringList seen;
+    for (int k = 1; k <= 200; ++k) {
+        m.setCaption(QStringLiteral(" %1VDC ").arg(1 + k / 1000.0, 0, 'f', 3));
+        if (seen.isEmpty() || seen.back() != l->text()) seen << l->text();
+    }
+    // Without a return to the event loop no refresh came: the widget still shows the
+    // first value; its accessible name too.
+    EXPECT_EQ(seen, QStringList{QStringLiteral(" 1.000VDC ")});
+    EXPECT_EQ(l->accessibleName().trimmed(), QStringLiteral("1.000VDC"));
+    QTest::qWait(2 * window.frameIntervalMs());
+    EXPECT_EQ(l->text(), QStringLiteral(" 1.200VDC "));
+    EXPECT_EQ(l->accessibleName().trimmed(), QStringLiteral("1.200VDC"));
+    // Hiding (as moving) is done at once, also within a refresh of a change.
+    m.setCaption(QStringLiteral(" 2.000VDC "));
+    m.setVisible(false);
+    EXPECT_TRUE(l->isHidden());
 }
 
 }  // namespace
