@@ -28,6 +28,16 @@ QImage render(const PictureSurface& s, double dpi) {
     return img;
 }
 
+// The program's window on fake services, shown.
+struct ShownWindow {
+    test::FakeServices fakes;
+    WindowProgram ctx{fakes.services()};
+    MainWindow window{ctx};
+    ShownWindow() { window.show(); }
+    // Waits until the window is on the screen (its backing store is painted from then on).
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+};
+
 struct PaintCase {
     const char* name;
     double dpi;
@@ -137,11 +147,10 @@ TEST(PictureInWindowTest, KeptFixedLayerFollowsItsChanges) {
 // Records that come faster than the screen refreshes are all taken by the model, and
 // the window paints at most once per refresh, the latest record last.
 TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
-    test::FakeServices fakes;
-    WindowProgram ctx(fakes.services());
-    MainWindow window(ctx);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    WindowProgram& ctx = shown.ctx;
+    MainWindow& window = shown.window;
     auto& scr = ctx.form.picScope;
     PictureWidget* w = window.pictureOf(scr);
     ASSERT_NE(w, nullptr);
@@ -166,10 +175,10 @@ TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
     // The last record is painted at the next refresh (if the loop's last turn did not
     // paint it already), and nothing after it.
     const auto settled = w->paints();
-    const bool shown = w->showsLatest();
+    const bool alreadyShown = w->showsLatest();
     QTest::qWait(3 * window.frameIntervalMs());
     EXPECT_TRUE(w->showsLatest());
-    EXPECT_EQ(w->paints(), settled + (shown ? 0 : 1));
+    EXPECT_EQ(w->paints(), settled + (alreadyShown ? 0 : 1));
 }
 
 // A readout over a panel paints the panel's picture under its text: with no text it
@@ -250,11 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
 // of every shape, and a change of the fixed layer between them, it shows exactly what
 // a first paint of the same display list shows.
 TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
-    test::FakeServices fakes;
-    WindowProgram ctx(fakes.services());
-    MainWindow window(ctx);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    WindowProgram& ctx = shown.ctx;
+    MainWindow& window = shown.window;
     auto& scr = ctx.form.picScope;
     PictureWidget* w = window.pictureOf(scr);
     ASSERT_NE(w, nullptr);
@@ -291,11 +299,9 @@ TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
 // Readouts keep each look they painted and copy it the next time: the copy is what
 // painting the text afresh shows, and a look changes with its text and its colour.
 TEST(WindowPaintTest, KeptReadoutLooksAreWhatPaintingAfreshShows) {
-    test::FakeServices fakes;
-    WindowProgram shown(fakes.services());
-    MainWindow window(shown);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow kept;
+    ASSERT_TRUE(kept.exposed());
+    MainWindow& window = kept.window;
     test::FakeServices otherFakes;
     WindowProgram fresh(otherFakes.services());
     const auto look = [](MainWindow& win, Label& m) {
@@ -305,7 +311,7 @@ TEST(WindowPaintTest, KeptReadoutLooksAreWhatPaintingAfreshShows) {
     // One over the scope screen, one over a panel.
     const auto pick = [](MainForm& form, int which) -> Label& { return which == 0 ? form.lblDmm : form.lblMeas[0]; };
     for (int which : {0, 1}) {
-        Label& m = pick(shown.form, which);
+        Label& m = pick(kept.ctx.form, which);
         const QString name = m.name;
         m.setVisible(true);
         window.widgetOf(m)->parentWidget()->show();
@@ -341,11 +347,10 @@ TEST(WindowPaintTest, KeptReadoutLooksAreWhatPaintingAfreshShows) {
 // A lamp changes colour without asking for a paint of its own: the window's next
 // refresh shows it as it is by then, also when nothing else changed.
 TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
-    test::FakeServices fakes;
-    WindowProgram ctx(fakes.services());
-    MainWindow window(ctx);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    WindowProgram& ctx = shown.ctx;
+    MainWindow& window = shown.window;
     Lamp& m = ctx.form.Txled[1];
     QWidget* lamp = window.widgetOf(m);
     ASSERT_NE(lamp, nullptr);
@@ -371,11 +376,10 @@ TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
 // refresh: a change after a quiet spell shows at once, the text changes that follow
 // within a refresh wait for it, and the refresh shows the latest.
 TEST(WindowPaintTest, ReadoutsTakeTheLatestValueAtEachRefresh) {
-    test::FakeServices fakes;
-    WindowProgram ctx(fakes.services());
-    MainWindow window(ctx);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    WindowProgram& ctx = shown.ctx;
+    MainWindow& window = shown.window;
     Label& m = ctx.form.lblDmm;
     auto* l = qobject_cast<QLabel*>(window.widgetOf(m));
     ASSERT_NE(l, nullptr);
