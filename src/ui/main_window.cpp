@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <cmath>
+
 #include "app/startup.h"
 #include "app/main_window_logic.h"
 #include "ui/backdrop.h"
@@ -74,6 +76,12 @@ private:
 
 // A label over a panel: opaque over the panel's picture, so that a caption changing
 // with every record repaints the label alone.
+// Whether the widget's device pixels are a whole number of its logical ones.
+bool wholeScale(const QWidget* w) {
+    const qreal dpr = w->devicePixelRatioF();
+    return dpr == std::floor(dpr);
+}
+
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -107,7 +115,8 @@ protected:
             else
                 backdrop_.paint(this, p);
             QPaintDevice* d = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-            if (d && d->devType() == QInternal::Image && e->region() == QRegion(rect()) &&
+            // At a fractional scale the label's edge pixels are shared with its neighbours.
+            if (d && d->devType() == QInternal::Image && e->region() == QRegion(rect()) && wholeScale(this) &&
                 p.deviceTransform().type() <= QTransform::TxTranslate) {
                 device = static_cast<QImage*>(d);
                 painted = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
@@ -148,7 +157,8 @@ public:
     // Draws the layer of the current look if it is not kept yet. Called when the text or
     // its look changed, outside any paint: a widget cannot render itself while painting.
     void prepare() {
-        if (!isVisible() || size().isEmpty() || find(look()) != layers_.end()) return;
+        // At a fractional scale a layer would not fall on whole pixels.
+        if (!isVisible() || size().isEmpty() || !wholeScale(this) || find(look()) != layers_.end()) return;
         QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(devicePixelRatioF());
         layer.fill(Qt::transparent);
