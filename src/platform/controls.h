@@ -24,6 +24,7 @@ using Handler = std::function<void()>;
 
 struct Rect {
     int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
 };
 
 class Control {

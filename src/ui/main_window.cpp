@@ -74,14 +74,34 @@ private:
     TextBox& model_;
 };
 
-// A label over a panel: opaque over the panel's picture, so that a caption changing
-// with every record repaints the label alone.
 // Whether the widget's device pixels are a whole number of its logical ones.
 bool wholeScale(const QWidget* w) {
     const qreal dpr = w->devicePixelRatioF();
     return dpr == std::floor(dpr);
 }
 
+// The pictures of a widget's most recent looks, at most `Max` of them.
+template <class Look, std::size_t Max>
+class KeptLooks {
+public:
+    // The picture of `look`, made the most recent; nullptr if it is not kept.
+    const QImage* find(const Look& look) {
+        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return k.first == look; });
+        if (it == kept_.end()) return nullptr;
+        std::rotate(kept_.begin(), it, it + 1);
+        return &kept_.front().second;
+    }
+    void keep(Look look, QImage picture) {
+        if (kept_.size() >= Max) kept_.pop_back();
+        kept_.emplace(kept_.begin(), std::move(look), std::move(picture));
+    }
+
+private:
+    std::vector<std::pair<Look, QImage>> kept_;
+};
+
+// A label over a panel: opaque over the panel's picture, so that a caption changing
+// with every record repaints the label alone.
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -94,14 +114,12 @@ protected:
         // several times the copy).
         const Look look{text(),           Backdrop::keyOf(this), palette().cacheKey(), font(),
                         int(alignment()), isEnabled(),           autoFillBackground()};
-        auto it = std::find_if(looks_.begin(), looks_.end(), [&](const auto& l) { return l.first == look; });
-        if (it != looks_.end()) {
-            std::rotate(looks_.begin(), it, it + 1);  // the most recent first
+        if (const QImage* kept = looks_.find(look)) {
             QPainter p(this);
             p.setCompositionMode(QPainter::CompositionMode_Source);
             for (const QRect& r : e->region()) {
                 p.setClipRect(r);
-                p.drawImage(0, 0, looks_.front().second);
+                p.drawImage(0, 0, *kept);
             }
             return;
         }
@@ -128,8 +146,7 @@ protected:
         if (!device || !device->rect().contains(painted)) return;
         QImage picture = device->copy(painted);
         picture.setDevicePixelRatio(device->devicePixelRatio());
-        if (looks_.size() >= MaxLooks) looks_.pop_back();
-        looks_.emplace(looks_.begin(), look, std::move(picture));
+        looks_.keep(look, std::move(picture));
     }
 
 private:
@@ -142,8 +159,7 @@ private:
         bool enabled, filled;
         bool operator==(const Look&) const = default;
     };
-    static constexpr std::size_t MaxLooks = 48;
-    std::vector<std::pair<Look, QImage>> looks_;
+    KeptLooks<Look, 48> looks_;
     Backdrop backdrop_;
 };
 
@@ -158,23 +174,22 @@ public:
     // its look changed, outside any paint: a widget cannot render itself while painting.
     void prepare() {
         // At a fractional scale a layer would not fall on whole pixels.
-        if (!isVisible() || size().isEmpty() || !wholeScale(this) || find(look()) != layers_.end()) return;
+        if (!isVisible() || size().isEmpty() || !wholeScale(this) || layers_.find(look())) return;
         QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(devicePixelRatioF());
         layer.fill(Qt::transparent);
         rendering_ = true;
         render(&layer, QPoint(), QRegion(), {});
         rendering_ = false;
-        if (layers_.size() >= MaxLayers) layers_.pop_back();
-        layers_.emplace(layers_.begin(), look(), std::move(layer));
+        layers_.keep(look(), std::move(layer));
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!rendering_) {
-            if (auto it = find(look()); it != layers_.end()) {
+            if (const QImage* layer = layers_.find(look())) {
                 QPainter p(this);
-                p.drawImage(0, 0, it->second);
+                p.drawImage(0, 0, *layer);
                 return;
             }
         }
@@ -195,12 +210,7 @@ private:
     Look look() const {
         return {text(), size(), devicePixelRatioF(), palette().cacheKey(), font(), int(alignment()), isEnabled()};
     }
-    static constexpr std::size_t MaxLayers = 16;
-    using Layers = std::vector<std::pair<Look, QImage>>;
-    Layers layers_;
-    Layers::iterator find(const Look& l) {
-        return std::find_if(layers_.begin(), layers_.end(), [&](const auto& e) { return e.first == l; });
-    }
+    KeptLooks<Look, 16> layers_;
     bool rendering_ = false;
 };
 
@@ -719,15 +729,11 @@ QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
         Rect rect;
         bool visible, enabled;
         QString toolTip;
-        bool operator==(const Seen& o) const {
-            return caption == o.caption && rect.left == o.rect.left && rect.top == o.rect.top &&
-                   rect.width == o.rect.width && rect.height == o.rect.height && visible == o.visible &&
-                   enabled == o.enabled && toolTip == o.toolTip;
-        }
+        bool operator==(const Seen&) const = default;
     };
     const auto seen = [&m] { return Seen{m.caption, m.rect(), m.visible(), m.enabled(), m.toolTip}; };
     b.sync = [this, w, full, seen, last = seen()]() mutable {
-        if (const Seen now = seen(); !(now == last)) {
+        if (const Seen now = seen(); now != last) {
             last = now;
             full();
             return;

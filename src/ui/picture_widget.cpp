@@ -137,7 +137,7 @@ PictureWidget::PictureWidget(const PictureSurface& model, QWidget* parent, QPoin
 }
 
 void PictureWidget::pollRevision() {
-    if (model_.revision() != paintedRevision_) modelChanged();
+    if (model_.revision() != composed_.first) modelChanged();
 }
 
 QRect PictureWidget::linesRect() const {
@@ -167,7 +167,7 @@ void PictureWidget::modelChanged() {
         update();
         return;
     }
-    const QRect r = paintedLines_ | linesRect();
+    const QRect r = frameLines_ | linesRect();
     if (!r.isEmpty()) update(r);
 }
 
@@ -227,8 +227,6 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         p.drawImage(0, 0, frame_);
     }
-    paintedLines_ = frameLines_;
-    paintedRevision_ = model_.revision();
     ++paints_;
 }
 

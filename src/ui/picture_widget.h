@@ -61,7 +61,7 @@ public:
     // Paint events handled so far (the load report counts them).
     std::uint64_t paints() const { return paints_; }
     // Whether the last paint showed the display list as it is now.
-    bool showsLatest() const { return paintedRevision_ == model_.revision(); }
+    bool showsLatest() const { return composed_.first == model_.revision(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -69,15 +69,13 @@ protected:
 private:
     const PictureSurface& model_;
     QPoint origin_;
-    std::uint64_t paintedRevision_ = ~std::uint64_t{0};
     std::uint64_t paints_ = 0;
-    QRect paintedLines_;
     // The fixed layer with the program's lines over it, and the lines' pixels in it.
     QImage frame_;
     QRect frameLines_;
     std::uint64_t fixedGeneration_ = 0;  // counts rebuilds of the fixed layer
     std::pair<std::uint64_t, std::uint64_t> composed_{~std::uint64_t{0}, ~std::uint64_t{0}};  // revision, generation
-    void compose(const TwipScale& scale);  // pixels the lines of the last paint cover
+    void compose(const TwipScale& scale);
     QRect linesRect() const;
     // The back colour and fixed layer as last painted (a graticule changes only with the
     // size or the scale), and what they were painted for.

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/window_program.h"
 #include "protocol/waveform_record.h"
@@ -52,6 +54,20 @@ protected:
         std::copy_n(rec.begin(), rec.size(), ctx->ch.RxBuf.begin());
         ctx->waveform->dspWfm(protocol::WaveformRecord(ctx->ch.RxBuf.data()));
         window->pollPictures();
+    }
+    // Fills the log grid with logged rows (record, time, reading) and the empty row that
+    // ends them.
+    void logRows(const std::vector<std::array<const char*, 3>>& rows) {
+        Grid& g = ctx->form.grdLog;
+        if (g.cols() < 4) g.setCols(4);
+        if (g.rows() < static_cast<int>(rows.size()) + 2) g.setRows(static_cast<int>(rows.size()) + 2);
+        int row = 1;
+        for (const auto& r : rows) {
+            for (int col = 0; col < 3; ++col)
+                g.setTextMatrix(row, col, QString::fromLatin1(r[static_cast<size_t>(col)]));
+            ++row;
+        }
+        g.setTextMatrix(row, 0, QString());
     }
     // Triggers `action` with the file dialog answering `name` in the temporary folder.
     QString trigger(QAction* action, const QString& name) {
@@ -269,16 +285,7 @@ TEST_F(ExportMenusTest, TrendSessionHasEveryPoint) {
 
 TEST_F(ExportMenusTest, GridSessionHasTheReadings) {
     if (!test::haveSigrokCli()) GTEST_SKIP() << "sigrok-cli is not installed";
-    Grid& g = ctx->form.grdLog;
-    if (g.cols() < 4) g.setCols(4);
-    if (g.rows() < 4) g.setRows(4);
-    g.setTextMatrix(1, 0, "1");
-    g.setTextMatrix(1, 1, "09:27:05");
-    g.setTextMatrix(1, 2, " 1.234 V ");
-    g.setTextMatrix(2, 0, "2");
-    g.setTextMatrix(2, 1, "09:27:07");
-    g.setTextMatrix(2, 2, " 2.500 V ");
-    g.setTextMatrix(3, 0, "");
+    logRows({{"1", "09:27:05", " 1.234 V "}, {"2", "09:27:07", " 2.500 V "}});
     const QString path = trigger(menus->gridSession, "log.sr");
     const test::SigrokRead r = test::readSigrok(path);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
@@ -309,13 +316,7 @@ TEST_F(ExportMenusTest, TrendPictureIsThePlot) {
 }
 
 TEST_F(ExportMenusTest, GridCsvHasTheRecords) {
-    Grid& g = ctx->form.grdLog;
-    if (g.cols() < 4) g.setCols(4);
-    if (g.rows() < 4) g.setRows(4);
-    g.setTextMatrix(1, 0, "1");
-    g.setTextMatrix(1, 1, "09:27:05");
-    g.setTextMatrix(1, 2, " 1.234 V ");
-    g.setTextMatrix(2, 0, "");
+    logRows({{"1", "09:27:05", " 1.234 V "}});
     const QString path = trigger(menus->gridCsv, "log.csv");
     EXPECT_EQ(read(path), "record,time,reading,remark,value,unit\n1,09:27:05,1.234 V,,1.234,V\n");
 }

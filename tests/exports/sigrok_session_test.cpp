@@ -15,9 +15,9 @@
 #include "formats/trend_session.h"
 #include "formats/waveform_session.h"
 #include "platform/controls.h"
-#include "sim/instrument.h"
 #include "sim/signals.h"
 #include "support/file_size_limit.h"
+#include "support/quiet_record.h"
 #include "support/sigrok_reader.h"
 
 namespace rovozo {
@@ -142,13 +142,7 @@ class VirtualInstrumentSession : public SessionFiles, public ::testing::WithPara
 
 TEST_P(VirtualInstrumentSession, KeepsVoltsAndSeconds) {
     const KnownInput& t = GetParam();
-    sim::InstrumentOptions o;
-    o.waveNoise = 0;
-    sim::Instrument inst(o);
-    inst.scope().ch[t.channel].sensitivity = t.sensitivity;
-    inst.scope().ch[t.channel].position = 61;  // mid-screen, so no peak is clipped
-    inst.scope().timebase = t.timebase;
-    const QByteArray record = inst.waveformRecord();
+    const QByteArray record = test::quietRecord(t.channel, t.sensitivity, t.timebase);
     ASSERT_GE(record.size(), measure::RecordSize);
     QString why;
     const auto session = wfmsession::session(reinterpret_cast<const std::uint8_t*>(record.constData()), &why);

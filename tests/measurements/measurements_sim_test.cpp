@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/measurements.h"
-#include "sim/instrument.h"
 #include "sim/signals.h"
+#include "support/quiet_record.h"
 
 using namespace rovozo;
 
@@ -23,13 +23,7 @@ class MeasureSimulator : public ::testing::TestWithParam<Truth> {};
 
 TEST_P(MeasureSimulator, RecoversTheKnownSignal) {
     const Truth& t = GetParam();
-    sim::InstrumentOptions o;
-    o.waveNoise = 0;
-    sim::Instrument inst(o);
-    inst.scope().ch[t.channel].sensitivity = t.sensitivity;
-    inst.scope().ch[t.channel].position = 61;  // mid-screen, so no peak is clipped
-    inst.scope().timebase = t.timebase;
-    const QByteArray record = inst.waveformRecord();
+    const QByteArray record = test::quietRecord(t.channel, t.sensitivity, t.timebase);
     ASSERT_GE(record.size(), measure::RecordSize);
     auto m = measure::measureChannel(reinterpret_cast<const std::uint8_t*>(record.constData()), t.channel);
     ASSERT_TRUE(m);

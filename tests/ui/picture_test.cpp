@@ -36,6 +36,7 @@ struct ShownWindow {
     ShownWindow() { window.show(); }
     // Waits until the window is on the screen (its backing store is painted from then on).
     bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+    PictureWidget* scope() const { return window.pictureOf(ctx.form.picScope); }
 };
 
 struct PaintCase {
@@ -149,10 +150,9 @@ TEST(PictureInWindowTest, KeptFixedLayerFollowsItsChanges) {
 TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
     ShownWindow shown;
     ASSERT_TRUE(shown.exposed());
-    WindowProgram& ctx = shown.ctx;
     MainWindow& window = shown.window;
-    auto& scr = ctx.form.picScope;
-    PictureWidget* w = window.pictureOf(scr);
+    auto& scr = shown.ctx.form.picScope;
+    PictureWidget* w = shown.scope();
     ASSERT_NE(w, nullptr);
     QTest::qWait(2 * window.frameIntervalMs());
     const auto before = w->paints();
@@ -261,10 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
     ShownWindow shown;
     ASSERT_TRUE(shown.exposed());
-    WindowProgram& ctx = shown.ctx;
     MainWindow& window = shown.window;
-    auto& scr = ctx.form.picScope;
-    PictureWidget* w = window.pictureOf(scr);
+    auto& scr = shown.ctx.form.picScope;
+    PictureWidget* w = shown.scope();
     ASSERT_NE(w, nullptr);
     const auto record = [&](int amplitude, int offset, bool flat) {
         scr.erase();
