@@ -1,11 +1,13 @@
 #pragma once
 // A lamp: a filled circle in the model's fill colour with its caption beside it.
+#include <QFont>
 #include <QWidget>
 
 #include <algorithm>
 
 #include "platform/controls.h"
 #include "ui/backdrop.h"
+#include "ui/kept_looks.h"
 
 namespace rovozo::ui {
 
@@ -35,6 +37,16 @@ private:
     bool checkQueued_ = false;
     QString paintedCaption_;
     Backdrop backdrop_;  // it changes with every exchange
+    struct Look {
+        Color fill;
+        QString caption;
+        Backdrop::Key backdrop;
+        qint64 palette;
+        QFont font;
+        bool enabled;
+        bool operator==(const Look&) const = default;
+    };
+    KeptLooks<Look, 8> looks_;
 };
 
 }  // namespace rovozo::ui

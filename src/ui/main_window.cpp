@@ -32,6 +32,7 @@
 #include "app/startup.h"
 #include "app/main_window_logic.h"
 #include "ui/backdrop.h"
+#include "ui/kept_looks.h"
 #include "ui/export_menus.h"
 #include "ui/grid_table_model.h"
 #include "ui/lamp_widget.h"
@@ -74,32 +75,6 @@ private:
     TextBox& model_;
 };
 
-// Whether the widget's device pixels are a whole number of its logical ones.
-bool wholeScale(const QWidget* w) {
-    const qreal dpr = w->devicePixelRatioF();
-    return dpr == std::floor(dpr);
-}
-
-// The pictures of a widget's most recent looks, at most `Max` of them.
-template <class Look, std::size_t Max>
-class KeptLooks {
-public:
-    // The picture of `look`, made the most recent; nullptr if it is not kept.
-    const QImage* find(const Look& look) {
-        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return k.first == look; });
-        if (it == kept_.end()) return nullptr;
-        std::rotate(kept_.begin(), it, it + 1);
-        return &kept_.front().second;
-    }
-    void keep(Look look, QImage picture) {
-        if (kept_.size() >= Max) kept_.pop_back();
-        kept_.emplace(kept_.begin(), std::move(look), std::move(picture));
-    }
-
-private:
-    std::vector<std::pair<Look, QImage>> kept_;
-};
-
 // A label over a panel: opaque over the panel's picture, so that a caption changing
 // with every record repaints the label alone.
 class PanelLabel : public QLabel {
@@ -115,16 +90,10 @@ protected:
         const Look look{text(),           Backdrop::keyOf(this), palette().cacheKey(), font(),
                         int(alignment()), isEnabled(),           autoFillBackground()};
         if (const QImage* kept = looks_.find(look)) {
-            QPainter p(this);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& r : e->region()) {
-                p.setClipRect(r);
-                p.drawImage(0, 0, *kept);
-            }
+            paintKept(this, *kept, e->region());
             return;
         }
-        QRect painted;  // where the whole label landed in the device, if it can be read back
-        QImage* device = nullptr;
+        ReadBack readBack;
         {
             QPainter p(this);
             // Opaque widgets get no background from Qt, also not a filled one.
@@ -132,21 +101,10 @@ protected:
                 p.fillRect(rect(), palette().brush(backgroundRole()));
             else
                 backdrop_.paint(this, p);
-            QPaintDevice* d = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-            // At a fractional scale the label's edge pixels are shared with its neighbours.
-            if (d && d->devType() == QInternal::Image && e->region() == QRegion(rect()) && wholeScale(this) &&
-                p.deviceTransform().type() <= QTransform::TxTranslate) {
-                device = static_cast<QImage*>(d);
-                painted = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
-            }
+            readBack = ReadBack(this, p, e->region());
         }
         QLabel::paintEvent(e);
-        // What was just painted there is this look: kept, unless painting went elsewhere
-        // (a grab of the window) or covered only part of the label.
-        if (!device || !device->rect().contains(painted)) return;
-        QImage picture = device->copy(painted);
-        picture.setDevicePixelRatio(device->devicePixelRatio());
-        looks_.keep(look, std::move(picture));
+        if (QImage picture = readBack.take(); !picture.isNull()) looks_.keep(look, std::move(picture));
     }
 
 private:
@@ -472,7 +430,12 @@ QRect MainWindow::placeOf(const Binding& b) const {
 
 void MainWindow::syncCommon(const Binding& b) {
     const QRect g = placeOf(b);
-    if (b.widget->geometry() != g) b.widget->setGeometry(g);
+    if (b.widget->geometry() != g) {
+        // A label of fixed size posts its parent no layout request with each new text:
+        // the window places its widgets itself.
+        if (qobject_cast<QLabel*>(b.widget)) b.widget->setFixedSize(g.size());
+        b.widget->setGeometry(g);
+    }
     if (b.widget->isHidden() == b.model->visible()) b.widget->setVisible(b.model->visible());
     if (b.widget->isEnabled() != b.model->enabled()) b.widget->setEnabled(b.model->enabled());
     if (b.widget->toolTip() != b.model->toolTip) b.widget->setToolTip(b.model->toolTip);

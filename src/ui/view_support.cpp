@@ -160,6 +160,22 @@ struct FitMemo {
     // Widths of texts measured with `base` (a readout's values repeat; shaping a text
     // costs tens of microseconds).
     QHash<QString, int> widths;
+    // Shrunk fonts for texts too wide for `room`, found with `base` (finding one measures
+    // the text at several sizes).
+    QHash<QString, QFont> fitted;
+    int fittedRoom = -1;
+    QFont fit(const QStringList& texts, int room, int flags) {
+        if (room != fittedRoom) {
+            fitted.clear();
+            fittedRoom = room;
+        }
+        const QString key = texts.size() == 1 ? texts.front() : texts.join(QChar(0));
+        if (auto it = fitted.constFind(key); it != fitted.constEnd()) return *it;
+        if (fitted.size() >= 512) fitted.clear();
+        const QFont f = fittedFont(base, texts, room, flags);
+        fitted.insert(key, f);
+        return f;
+    }
     int width(const QString& text, int flags) {
         if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
         if (widths.size() >= 512) widths.clear();
@@ -181,7 +197,7 @@ void fitCaption(QWidget* w, const QFont& base) {
     auto& memos = fitMemos();
     auto it = memos.find(w);
     if (it == memos.end()) {
-        it = memos.emplace(w, FitMemo{base, QFontMetrics(base), {}}).first;
+        it = memos.emplace(w, FitMemo{base, QFontMetrics(base), {}, {}, {}, -1}).first;
         QObject::connect(w, &QObject::destroyed, [w] { fitMemos().erase(w); });
     } else if (w->testAttribute(Qt::WA_SetFont) && it->second.space.texts == c.texts &&
                it->second.space.room == c.room && it->second.space.flags == c.flags && it->second.base == base) {
@@ -192,13 +208,14 @@ void fitCaption(QWidget* w, const QFont& base) {
         memo.base = base;
         memo.metrics = QFontMetrics(base);
         memo.widths.clear();
+        memo.fitted.clear();
     }
     memo.space = c;
     QFont f = base;
     if (!c.texts.isEmpty()) {
         int need = 0;
         for (const QString& t : c.texts) need = std::max(need, memo.width(t, c.flags));
-        if (need > c.room) f = fittedFont(base, c.texts, c.room, c.flags);
+        if (need > c.room) f = memo.fit(c.texts, c.room, c.flags);
     }
     // Set even when equal to what the widget inherits, so a parent's shrunk caption font
     // never passes on to it.
