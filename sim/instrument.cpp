@@ -444,27 +444,26 @@ Instrument::Outcome Instrument::queryOrSet(const QByteArray& key, const QByteArr
 
 // ---------------------------------------------------------------- tokens
 
-QByteArray Instrument::tokenVd(int ch) const {
+int Instrument::codeVd(int ch) const {
     const ChannelSettings& c = scope_.ch[static_cast<size_t>(ch)];
-    const int code = c.sensitivity | (c.ac ? 0x10 : 0) | (c.autoSens ? 0x20 : 0) | (c.on ? 0x40 : 0);
-    return (ch == 0 ? "vda:" : "vdb:") + hex2(code);
+    return c.sensitivity | (c.ac ? 0x10 : 0) | (c.autoSens ? 0x20 : 0) | (c.on ? 0x40 : 0);
 }
-QByteArray Instrument::tokenVp(int ch) const {
-    return (ch == 0 ? "vpa:" : "vpb:") + hex2(scope_.ch[static_cast<size_t>(ch)].position);
+int Instrument::codeTrg() const {
+    return scope_.trigSource | (scope_.slopeFalling ? 0x04 : 0) | (scope_.trigAuto ? 0x20 : 0);
 }
-QByteArray Instrument::tokenHdv() const { return "hdv:" + hex2(scope_.timebase | (scope_.autoTime ? 0x40 : 0)); }
-QByteArray Instrument::tokenHpo() const { return "hpo:" + hex2(scope_.hpos); }
-QByteArray Instrument::tokenTlv() const { return "tlv:" + hex2(scope_.trigLevel); }
-QByteArray Instrument::tokenTrg() const {
-    return "trg:" + hex2(scope_.trigSource | (scope_.slopeFalling ? 0x04 : 0) | (scope_.trigAuto ? 0x20 : 0));
-}
+QByteArray Instrument::tokenVd(int ch) const { return (ch == 0 ? "vda:" : "vdb:") + hex2(codeVd(ch)); }
+QByteArray Instrument::tokenVp(int ch) const { return (ch == 0 ? "vpa:" : "vpb:") + hex2(codeVp(ch)); }
+QByteArray Instrument::tokenHdv() const { return "hdv:" + hex2(codeHdv()); }
+QByteArray Instrument::tokenHpo() const { return "hpo:" + hex2(codeHpo()); }
+QByteArray Instrument::tokenTlv() const { return "tlv:" + hex2(codeTlv()); }
+QByteArray Instrument::tokenTrg() const { return "trg:" + hex2(codeTrg()); }
 QByteArray Instrument::tokenDfn() const {
     QByteArray t("dfn:00");
     t[4] = static_cast<char>('0' + mode_);
     t[5] = static_cast<char>('0' + function_);
     return t;
 }
-QByteArray Instrument::tokenDrg() const { return "drg:" + hex2((range_ & 7) | (rangeAuto_ ? 0x08 : 0)); }
+QByteArray Instrument::tokenDrg() const { return "drg:" + hex2(codeDrg()); }
 
 QByteArray Instrument::tokenSts() {
     const int lm = loggerMode();
@@ -729,10 +728,15 @@ QByteArray Instrument::waveformRecord(int page) {
     rec[0] = kStx;
     rec.replace(1, 3, page < 0 ? "drs" : "mem");
     rec[4] = ':';
-    const QByteArray codes = tokenDfn().mid(4, 2) + tokenVd(0).mid(4) + tokenVd(1).mid(4) + tokenHdv().mid(4) +
-                             tokenVp(0).mid(4) + tokenVp(1).mid(4) + tokenTrg().mid(4) + tokenTlv().mid(4) +
-                             tokenDrg().mid(4) + tokenHpo().mid(4);
-    rec.replace(7, codes.size(), codes);
+    // The header codes, in the order the record carries them (the tokens' values).
+    char* out = rec.data() + 7;
+    *out++ = static_cast<char>('0' + mode_);
+    *out++ = static_cast<char>('0' + function_);
+    for (const int code : {codeVd(0), codeVd(1), codeHdv(), codeVp(0), codeVp(1), codeTrg(), codeTlv(), codeDrg(),
+                           codeHpo()}) {
+        *out++ = kHex[(code >> 4) & 15];
+        *out++ = kHex[code & 15];
+    }
     rec[27] = (page >= 0 && page % 4 == 3) ? '2' : '0';
 
     // Samples: frozen while held, while a fired single shot stands, or in normal

@@ -153,6 +153,14 @@ private:
     QByteArray tokenTrg() const;
     QByteArray tokenDfn() const;
     QByteArray tokenDrg() const;
+    // The values the tokens above carry in two hex digits.
+    int codeVd(int ch) const;
+    int codeVp(int ch) const { return scope_.ch[static_cast<size_t>(ch)].position; }
+    int codeHdv() const { return scope_.timebase | (scope_.autoTime ? 0x40 : 0); }
+    int codeHpo() const { return scope_.hpos; }
+    int codeTlv() const { return scope_.trigLevel; }
+    int codeTrg() const;
+    int codeDrg() const { return (range_ & 7) | (rangeAuto_ ? 0x08 : 0); }
     QByteArray tokenSts();
     QByteArray tokenDps() const;
     QByteArray tokenDrp();

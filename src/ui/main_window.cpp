@@ -144,6 +144,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
+        if (text().isEmpty() && frameShape() == QFrame::NoFrame) return;  // nothing to draw
         if (!rendering_) {
             if (const QImage* layer = layers_.find(look())) {
                 QPainter p(this);
@@ -179,12 +180,15 @@ void setRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
     w->setPalette(p);
 }
 
-QString accessibleOf(const QString& caption, const Control& m) {
-    QString c = displayText(caption).trimmed();
+// The accessible name of a control showing `shown` (a caption as displayed).
+QString accessibleOfShown(const QString& shown, const Control& m) {
+    QString c = shown.trimmed();
     if (!c.isEmpty()) return c;
     if (!m.toolTip.isEmpty()) return m.toolTip;
     return m.name;
 }
+
+QString accessibleOf(const QString& caption, const Control& m) { return accessibleOfShown(displayText(caption), m); }
 
 constexpr Rect R(int l, int t, int w, int h) { return Rect{l, t, w, h}; }
 
@@ -567,28 +571,43 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
     else
         l = new LayerLabel(parent);
     l->setTextFormat(Qt::PlainText);
-    paceToRefreshes(bind(m, l, design, [this, l, &m, place, ownFont] {
+    // A readout's caption changes with every record, its font and colours seldom: those
+    // are worked out again only when what they follow changed.
+    struct Look {
+        QFont window;
+        double size;
+        bool bold;
+        Color fore, back;
+        bool operator==(const Look&) const = default;
+    };
+    auto* layered = dynamic_cast<LayerLabel*>(l);
+    paceToRefreshes(bind(m, l, design, [this, l, &m, place, ownFont, layered, last = std::optional<Look>(),
+                                        font = QFont()]() mutable {
         const QString text = displayText(m.caption());
         if (l->text() != text) l->setText(text);
-        setName(l, accessibleOf(m.caption(), m));
-        QFont font = ownFont.value_or(this->font());
-        if (!ownFont) {
-            font.setPointSizeF(m.fontSize);
-            font.setBold(m.bold || place == LabelPlace::Title);
+        setName(l, accessibleOfShown(text, m));
+        const Look look{this->font(), m.fontSize, m.bold, m.foreColor(), m.backColor()};
+        if (look != last) {
+            last = look;
+            font = ownFont.value_or(look.window);
+            if (!ownFont) {
+                font.setPointSizeF(m.fontSize);
+                font.setBold(m.bold || place == LabelPlace::Title);
+            }
+            const QPalette base;
+            QColor fore = toQColor(m.foreColor(), base);
+            if (m.foreColor() == colors::ButtonText) {
+                // Default text on a black drawing surface would vanish.
+                if (place == LabelPlace::Picture) fore = Qt::white;
+                if (place == LabelPlace::Display) fore = QColor(96, 255, 96);
+            }
+            setRole(l, QPalette::WindowText, fore);
+            const bool fill = m.backColor() != colors::ButtonFace;
+            l->setAutoFillBackground(fill);
+            if (fill) setRole(l, QPalette::Window, toQColor(m.backColor(), base));
         }
         fitCaption(l, font);
-        const QPalette base;
-        QColor fore = toQColor(m.foreColor(), base);
-        if (m.foreColor() == colors::ButtonText) {
-            // Default text on a black drawing surface would vanish.
-            if (place == LabelPlace::Picture) fore = Qt::white;
-            if (place == LabelPlace::Display) fore = QColor(96, 255, 96);
-        }
-        setRole(l, QPalette::WindowText, fore);
-        const bool fill = m.backColor() != colors::ButtonFace;
-        l->setAutoFillBackground(fill);
-        if (fill) setRole(l, QPalette::Window, toQColor(m.backColor(), base));
-        if (auto* layered = dynamic_cast<LayerLabel*>(l)) layered->prepare();
+        if (layered) layered->prepare();
     }));
     return l;
 }

@@ -137,7 +137,8 @@ PictureWidget::PictureWidget(const PictureSurface& model, QWidget* parent, QPoin
 }
 
 void PictureWidget::pollRevision() {
-    if (model_.revision() != composed_.first) modelChanged();
+    // A repaint already scheduled for this revision covers its lines.
+    if (model_.revision() != composed_.first && model_.revision() != asked_) modelChanged();
 }
 
 QRect PictureWidget::linesRect() const {
@@ -158,6 +159,7 @@ QRect PictureWidget::linesRect() const {
 }
 
 void PictureWidget::modelChanged() {
+    asked_ = model_.revision();
     const TwipScale scale = TwipScale::of(this);
     const bool fixedChanged = fixed_.isNull() || model_.fixedRevision() != fixedKey_.revision ||
                               model_.backColor != fixedKey_.back || size() != fixedKey_.size ||

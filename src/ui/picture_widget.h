@@ -73,6 +73,7 @@ private:
     // The fixed layer with the program's lines over it, and the lines' pixels in it.
     QImage frame_;
     QRect frameLines_;
+    std::uint64_t asked_ = ~std::uint64_t{0};  // the revision whose repaint was last scheduled
     std::uint64_t fixedGeneration_ = 0;  // counts rebuilds of the fixed layer
     std::pair<std::uint64_t, std::uint64_t> composed_{~std::uint64_t{0}, ~std::uint64_t{0}};  // revision, generation
     void compose(const TwipScale& scale);

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 #include "ui/lamp_widget.h"
@@ -176,6 +177,31 @@ struct FitMemo {
         fitted.insert(key, f);
         return f;
     }
+    // Whether `text` fits `room` for certain, judged from the text with every digit made
+    // a '0': a readout's values differ in their digits alone, and digits differ in width
+    // by at most `digitSpread` (most fonts give them one width). The margin also covers
+    // kerning around the digits.
+    int digitSpread = -1;
+    bool surelyFits(const QString& text, int room, int flags) {
+        QString shape = text;
+        int digits = 0;
+        for (QChar& ch : shape)
+            if (ch >= u'1' && ch <= u'9') {
+                ch = u'0';
+                ++digits;
+            }
+        if (digits == 0) return false;
+        if (digitSpread < 0) {
+            int narrowest = INT_MAX, widest = 0;
+            for (char16_t d = u'0'; d <= u'9'; ++d) {
+                const int w = metrics.horizontalAdvance(QChar(d));
+                narrowest = std::min(narrowest, w);
+                widest = std::max(widest, w);
+            }
+            digitSpread = widest - narrowest;
+        }
+        return width(shape, flags) + digits * digitSpread + 2 <= room;
+    }
     int width(const QString& text, int flags) {
         if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
         if (widths.size() >= 512) widths.clear();
@@ -197,7 +223,7 @@ void fitCaption(QWidget* w, const QFont& base) {
     auto& memos = fitMemos();
     auto it = memos.find(w);
     if (it == memos.end()) {
-        it = memos.emplace(w, FitMemo{base, QFontMetrics(base), {}, {}, {}, -1}).first;
+        it = memos.emplace(w, FitMemo{base, QFontMetrics(base), {}, {}, {}, -1, -1}).first;
         QObject::connect(w, &QObject::destroyed, [w] { fitMemos().erase(w); });
     } else if (w->testAttribute(Qt::WA_SetFont) && it->second.space.texts == c.texts &&
                it->second.space.room == c.room && it->second.space.flags == c.flags && it->second.base == base) {
@@ -209,12 +235,14 @@ void fitCaption(QWidget* w, const QFont& base) {
         memo.metrics = QFontMetrics(base);
         memo.widths.clear();
         memo.fitted.clear();
+        memo.digitSpread = -1;
     }
     memo.space = c;
     QFont f = base;
     if (!c.texts.isEmpty()) {
         int need = 0;
-        for (const QString& t : c.texts) need = std::max(need, memo.width(t, c.flags));
+        for (const QString& t : c.texts)
+            if (!memo.surelyFits(t, c.room, c.flags)) need = std::max(need, memo.width(t, c.flags));
         if (need > c.room) f = memo.fit(c.texts, c.room, c.flags);
     }
     // Set even when equal to what the widget inherits, so a parent's shrunk caption font

@@ -1,5 +1,6 @@
 // Options of the program, file-dialog filters and display texts.
 #include <QFontMetrics>
+#include <QLabel>
 
 #include <optional>
 
@@ -80,6 +81,31 @@ INSTANTIATE_TEST_SUITE_P(Captions, FittedFontTest,
                                            FitCase{"NoRoomAtAll", {"Sample Time(sec):"}, 0},
                                            FitCase{"NegativeRoom", {"AT"}, -5}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A readout's text changes in its digits with every record; the fit of each new value
+// must be what measuring it afresh gives, also at a room a pixel either side of its width.
+TEST(CaptionFitTest, ReadoutsWithNewDigitsFitAsMeasuredAfresh) {
+    const QStringList values{"A 4.20Vpp 465mV 999Hz", "A 4.20Vpp 111mV 111Hz", "A 4.20Vpp 888mV 1.00kHz",
+                             "B 5.50Vpp 2.08V 501Hz", "1.235VDC", "-0.001VDC", "A 0.00Vpp 0.00mV 0Hz"};
+    for (const char* family : {"DejaVu Sans", "Liberation Sans", "Liberation Serif"}) {
+        QFont base(QString::fromLatin1(family));
+        base.setPointSizeF(8.25);
+        for (const QString& probe : values) {
+            const int exact = QFontMetrics(base).boundingRect(0, 0, 0, 0, 0, probe).width();
+            for (int room = exact - 2; room <= exact + 4; ++room) {
+                QLabel label;
+                label.resize(room, 20);
+                // Every value passes through the same label, so what it remembered is in play.
+                for (const QString& text : values) {
+                    label.setText(text);
+                    fitCaption(&label, base);
+                    EXPECT_EQ(label.font().pointSizeF(), fittedFont(base, {text}, room).pointSizeF())
+                        << family << " room " << room << " '" << text.toStdString() << "'";
+                }
+            }
+        }
+    }
+}
 
 struct OptionCase {
     const char* name;
