@@ -38,28 +38,31 @@ void ScopeMeasurements::show(const std::uint8_t* record) {
             label.setVisible(false);
             continue;
         }
-        const auto m = measure::measureChannel(record, k);
-        label.toolTip = description(k, m);
-        label.setCaption(caption(k, m));
+        auto [text, words] = readout(k, measure::measureChannel(record, k));
+        label.toolTip = std::move(words);
+        label.setCaption(text);
         label.setVisible(true);
     }
 }
 
 QString ScopeMeasurements::caption(int channel, const std::optional<measure::Measurements>& m) {
-    const QString name = channelName(channel);
-    if (!m) return name + ' ' + Dash;
-    return QStringLiteral("%1 %2pp %3 %4")
-        .arg(name, measure::formatValue(m->peakToPeak, m->unit), measure::formatValue(m->mean, m->unit),
-             orDash(m->frequency, QStringLiteral("Hz")));
+    return readout(channel, m).first;
 }
 
 QString ScopeMeasurements::description(int channel, const std::optional<measure::Measurements>& m) {
-    const QString name = QStringLiteral("Channel ") + channelName(channel);
-    if (!m) return name + QStringLiteral(": no measurement");
-    return QStringLiteral("%1: peak-to-peak %2, mean %3, RMS %4, frequency %5, period %6")
-        .arg(name, measure::formatValue(m->peakToPeak, m->unit), measure::formatValue(m->mean, m->unit),
-             measure::formatValue(m->rms, m->unit), orDash(m->frequency, QStringLiteral("Hz")),
-             orDash(m->period, QStringLiteral("s")));
+    return readout(channel, m).second;
+}
+
+std::pair<QString, QString> ScopeMeasurements::readout(int channel, const std::optional<measure::Measurements>& m) {
+    const QString name = channelName(channel);
+    const QString described = QStringLiteral("Channel ") + name;
+    if (!m) return {name + ' ' + Dash, described + QStringLiteral(": no measurement")};
+    const QString pp = measure::formatValue(m->peakToPeak, m->unit), mean = measure::formatValue(m->mean, m->unit),
+                  frequency = orDash(m->frequency, QStringLiteral("Hz"));
+    return {QStringLiteral("%1 %2pp %3 %4").arg(name, pp, mean, frequency),
+            QStringLiteral("%1: peak-to-peak %2, mean %3, RMS %4, frequency %5, period %6")
+                .arg(described, pp, mean, measure::formatValue(m->rms, m->unit), frequency,
+                     orDash(m->period, QStringLiteral("s")))};
 }
 
 }  // namespace rovozo

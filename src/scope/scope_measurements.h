@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "protocol/waveform_record.h"
 #include "protocol/measurements.h"
@@ -41,6 +42,9 @@ public:
     static QString description(int channel, const std::optional<measure::Measurements>& m);
 
 private:
+    // The caption and the description together, each value formatted once.
+    static std::pair<QString, QString> readout(int channel, const std::optional<measure::Measurements>& m);
+
     MainForm& form_;
     const ReplyState& rep_;
     std::optional<Record> last_;

@@ -22,7 +22,7 @@ int pointX(int k) { return Waveform::PointX0 + Waveform::PointStep * k; }
 
 Waveform::Waveform(MainForm& form, const ChannelState& ch, const ReplyState& rep, ScopeState& scope,
                    ScopeMeasurements* measurements, std::function<void(const QString& token)> tokenSink)
-    : form_(form), ch_(ch), rep_(rep), scope_(scope), measurements_(measurements), tokenSink(std::move(tokenSink)) {
+    : tokenSink(std::move(tokenSink)), form_(form), ch_(ch), rep_(rep), scope_(scope), measurements_(measurements) {
     addGraticule();
     form_.picScope.reserve(Segments);
 }
