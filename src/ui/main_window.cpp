@@ -337,9 +337,15 @@ bool MainWindow::event(QEvent* event) {
         frameTimer_->stop();
         lastFrame_.start();
         // Paced widgets take their models' latest, and lamps are not marked dirty as they
-        // change: this refresh shows both as they are.
+        // change: this refresh shows both as they are, and the surfaces' latest lines.
         syncPending();
-        pollLamps();
+        // The refresh looks at the surfaces itself: while the window refreshes more
+        // often than the poll, the poll's timer never needs to wake the program.
+        pollPictures();
+        pictureTimer_->start();
+        // What they marked dirty is painted now: a request their marks posted would only
+        // come back as an empty refresh, a wake-up of its own.
+        QCoreApplication::removePostedEvents(this, QEvent::UpdateRequest);
     }
     return QWidget::event(event);
 }
