@@ -1,6 +1,7 @@
 #include "sim/signals.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -159,11 +160,12 @@ Reading formatReading(int function, int range, double value) {
     out.value = value;
     const double shown = value * r.scale;
     out.overload = std::fabs(shown) >= r.full + std::pow(10.0, -r.decimals) / 2;
-    char buf[32];
-    if (out.overload)
-        std::snprintf(buf, sizeof buf, "OL");
-    else
-        std::snprintf(buf, sizeof buf, "%.*f", r.decimals, shown);
+    char buf[32] = "OL";
+    if (!out.overload) {
+        // As "%.*f" prints it (every record takes a reading: printf is the slow way there).
+        const auto end = std::to_chars(buf, buf + sizeof buf - 1, shown, std::chars_format::fixed, r.decimals).ptr;
+        *end = '\0';
+    }
     out.meter = rightAligned(buf, 6);
     out.unit = QByteArray(r.unit);
     const int logUnit = static_cast<int>(std::strlen(r.log));
