@@ -359,16 +359,34 @@ TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
         const QImage img = window.screen()->grabWindow(window.winId(), c.x(), c.y(), 1, 1).toImage();
         return img.pixelColor(0, 0);
     };
+    // The whole lamp as the screen shows it.
+    const auto look = [&] {
+        const QPoint o = lamp->mapTo(&window, QPoint());
+        return window.screen()->grabWindow(window.winId(), o.x(), o.y(), lamp->width(), lamp->height()).toImage();
+    };
     QTest::qWait(3 * window.frameIntervalMs());
     ASSERT_EQ(onScreen(), QColor(Qt::white));
+    const QImage unlit = look();
     m.setFillColor(colors::Green);
     QTest::qWait(3 * window.frameIntervalMs());
     EXPECT_EQ(onScreen(), QColor(Qt::green));
+    const QImage lit = look();
     // Lit and put out again before the refresh: it shows white, as it is.
     m.setFillColor(colors::Red);
     m.setFillColor(colors::White);
     QTest::qWait(3 * window.frameIntervalMs());
     EXPECT_EQ(onScreen(), QColor(Qt::white));
+    // A look the lamp kept is what it painted the first time.
+    EXPECT_EQ(look(), unlit);
+    m.setFillColor(colors::Green);
+    QTest::qWait(3 * window.frameIntervalMs());
+    EXPECT_EQ(look(), lit);
+    // and a new caption is a new look.
+    m.caption = QStringLiteral("XR");
+    m.setFillColor(colors::White);
+    QTest::qWait(3 * window.frameIntervalMs());
+    EXPECT_EQ(onScreen(), QColor(Qt::white));
+    EXPECT_NE(look(), unlit);
 }
 
 // A readout changing with every record does the widget's work at most once per
