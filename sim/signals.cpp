@@ -163,8 +163,11 @@ Reading formatReading(int function, int range, double value) {
     char buf[32] = "OL";
     if (!out.overload) {
         // As "%.*f" prints it (every record takes a reading: printf is the slow way there).
-        const auto end = std::to_chars(buf, buf + sizeof buf - 1, shown, std::chars_format::fixed, r.decimals).ptr;
-        *end = '\0';
+        const auto [end, error] = std::to_chars(buf, buf + sizeof buf - 1, shown, std::chars_format::fixed, r.decimals);
+        if (error == std::errc{})
+            *end = '\0';
+        else
+            std::snprintf(buf, sizeof buf, "%.*f", r.decimals, shown);
     }
     out.meter = rightAligned(buf, 6);
     out.unit = QByteArray(r.unit);

@@ -381,12 +381,19 @@ TEST(WindowPaintTest, ALampShowsItsColourAtTheNextRefresh) {
     m.setFillColor(colors::Green);
     QTest::qWait(3 * window.frameIntervalMs());
     EXPECT_EQ(look(), lit);
-    // and a new caption is a new look.
-    m.caption = QStringLiteral("XR");
-    m.setFillColor(colors::White);
-    QTest::qWait(3 * window.frameIntervalMs());
-    EXPECT_EQ(onScreen(), QColor(Qt::white));
-    EXPECT_NE(look(), unlit);
+    // A new caption is a new look, also in the same font (the same letters fit alike).
+    const auto withCaption = [&](const char* caption) {
+        m.caption = QString::fromLatin1(caption);
+        m.setFillColor(colors::Green);
+        QTest::qWait(3 * window.frameIntervalMs());
+        m.setFillColor(colors::White);
+        QTest::qWait(3 * window.frameIntervalMs());
+        return look();
+    };
+    const QImage in = withCaption("IN");
+    const QFont inFont = lamp->font();
+    EXPECT_NE(withCaption("NI"), in);
+    EXPECT_EQ(lamp->font(), inFont);
 }
 
 // A readout changing with every record does the widget's work at most once per
