@@ -313,9 +313,23 @@ int MainWindow::frameIntervalMs() const { return static_cast<int>((frameInterval
 
 bool MainWindow::frameDue() const { return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameIntervalNs(); }
 
+bool MainWindow::frameOverdue() const {
+    return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameIntervalNs() * 3 / 2;
+}
+
 void MainWindow::scheduleFrame() {
+    // A due refresh is painted at the end of this turn of the event loop, when what
+    // brought the change is done (Qt drops a second request while one is queued).
+    if (frameDue()) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        return;
+    }
     if (frameTimer_->isActive()) return;
-    const qint64 left = lastFrame_.isValid() ? frameIntervalNs() - lastFrame_.nsecsElapsed() : 0;
+    // One not yet due is painted by the first turn after it is, most often the next
+    // record's: records coming faster than the screen refreshes then wake the program
+    // once each, the frame included. Only when none comes within half a refresh does
+    // the timer wake it.
+    const qint64 left = lastFrame_.isValid() ? frameIntervalNs() * 3 / 2 - lastFrame_.nsecsElapsed() : 0;
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, (left + 999'999) / 1'000'000)));
 }
 
@@ -695,11 +709,11 @@ QWidget* MainWindow::progress(ProgressBar& m, QWidget* parent, const Rect& desig
 QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
     auto* w = new LampWidget(m, parent);
     lamps_.push_back(w);
-    // Exchanges that do not return to the event loop still show the lamp when the screen
-    // refreshes during them; between two refreshes there is nothing to show, and the
-    // next refresh shows the lamp as it is by then.
+    // An exchange that keeps the event loop waiting past a refresh still shows the lamp:
+    // the overdue refresh is painted from within it. Otherwise the refresh after the
+    // exchange shows the lamp as it is by then, with the exchange's record.
     m.onRefresh = [this, w] {
-        if (frameDue())
+        if (frameOverdue())
             w->repaintChanged();
         else
             scheduleFrame();

@@ -64,6 +64,9 @@ public:
     qint64 frameIntervalNs() const;
     // Whether a paint now would be the screen's next refresh.
     bool frameDue() const;
+    // Whether the next refresh has waited for a wake-up as long as it may: past this,
+    // half a refresh after it was due, the window paints without waiting for one.
+    bool frameOverdue() const;
 
 protected:
     bool event(QEvent* event) override;

@@ -181,6 +181,48 @@ TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
     EXPECT_EQ(w->paints(), settled + (alreadyShown ? 0 : 1));
 }
 
+// A refresh that falls between two records is painted with the next record, in the
+// turn of the event loop that brings it, when that comes within half a refresh: records
+// faster than the screen then wake the program once each. Without a record the timer
+// paints it by then.
+TEST(WindowPaintTest, ARefreshBetweenRecordsWaitsForTheNext) {
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed());
+    MainWindow& window = shown.window;
+    auto& scr = shown.ctx.form.picScope;
+    PictureWidget* w = shown.scope();
+    ASSERT_NE(w, nullptr);
+    const int interval = window.frameIntervalMs();
+    int n = 0;
+    const auto record = [&] {
+        scr.erase();
+        const int y = 600 + 40 * (n++ % 50);
+        scr.line(600, y, 4000, y + 300, colors::Red);
+        scr.refresh();
+        QCoreApplication::processEvents();  // the turn that brought the record
+    };
+    QTest::qWait(3 * interval);
+    const auto p0 = w->paints();
+    QElapsedTimer sinceFrame;
+    record();  // after a quiet spell: shown at once
+    sinceFrame.start();
+    EXPECT_EQ(w->paints(), p0 + 1);
+    EXPECT_TRUE(w->showsLatest());
+    record();  // before the next refresh: waits
+    EXPECT_EQ(w->paints(), p0 + 1);
+    QTest::qWait(interval * 13 / 10);
+    if (sinceFrame.elapsed() >= interval * 145 / 100) GTEST_SKIP() << "the event loop was too slow to tell";
+    EXPECT_EQ(w->paints(), p0 + 1) << "a timer painted the refresh while a record could still come";
+    record();  // due: painted with this record
+    EXPECT_EQ(w->paints(), p0 + 2);
+    EXPECT_TRUE(w->showsLatest());
+    record();
+    EXPECT_FALSE(w->showsLatest());
+    QTest::qWait(3 * interval);  // no record comes: the timer paints the latest
+    EXPECT_EQ(w->paints(), p0 + 3);
+    EXPECT_TRUE(w->showsLatest());
+}
+
 // A readout over a panel paints the panel's picture under its text: with no text it
 // shows exactly what the window shows there without it.
 TEST(WindowPaintTest, OpaqueReadoutShowsWhatLiesBeneath) {
