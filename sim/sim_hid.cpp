@@ -56,7 +56,7 @@ public:
         auto& s = *state_;
         ++s.stats.reportsWritten;
         s.stats.outputReports.emplace_back(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
-        if (s.stats.outputReports.size() > kKeptReports) s.stats.outputReports.erase(s.stats.outputReports.begin());
+        if (s.stats.outputReports.size() > kKeptReports) s.stats.outputReports.pop_front();
         if (!instrument_) return true;
         const size_t n = std::min(length - 1, static_cast<size_t>(std::max(0, s.options.outputReportLength - 1)));
         switch (s.exchange->output(data + 1, n)) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,13 @@ struct SimHidOptions {
 // Counters for tests that check what the program sent.
 struct SimHidStats {
     int opens = 0;
-    int reportsWritten = 0;                 // all output reports, 0x04 requests included
-    int nextRequests = 0;                   // output reports asking for the next input report
-    int reportsRead = 0;                    // input reports delivered
-    int timeouts = 0;                       // reads that found nothing ready
-    QByteArrayList commands;                // command texts received, in order (long runs keep the last 32768 or more)
-    long long commandCount = 0;             // all commands received
-    std::vector<QByteArray> outputReports;  // every output report as written (last 256)
+    int reportsWritten = 0;                // all output reports, 0x04 requests included
+    int nextRequests = 0;                  // output reports asking for the next input report
+    int reportsRead = 0;                   // input reports delivered
+    int timeouts = 0;                      // reads that found nothing ready
+    QByteArrayList commands;               // command texts received, in order (long runs keep the last 32768 or more)
+    long long commandCount = 0;            // all commands received
+    std::deque<QByteArray> outputReports;  // every output report as written (last 256)
 };
 
 class SimHidBus : public HidBus {
