@@ -297,16 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"NoLines", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The screen is composed record by record where the lines were and are: after records
-// of every shape, and a change of the fixed layer between them, it shows exactly what
-// a first paint of the same display list shows.
-TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
+// The screen is painted record by record where the lines were and are: after records
+// of every shape, and a change of the fixed layer between them, what it shows is exactly
+// what a first paint of the same display list shows.
+TEST(PictureInWindowTest, ScreenPaintedRecordByRecordIsWhatAFirstPaintShows) {
     ShownWindow shown;
     ASSERT_TRUE(shown.exposed());
     MainWindow& window = shown.window;
     auto& scr = shown.ctx.form.picScope;
     PictureWidget* w = shown.scope();
     ASSERT_NE(w, nullptr);
+    // The screen alone: the labels over it do not paint.
+    for (QWidget* label : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) label->hide();
     const auto record = [&](int amplitude, int offset, bool flat) {
         scr.erase();
         for (int k = 1; k <= 124; ++k) {
@@ -317,24 +319,35 @@ TEST(PictureInWindowTest, ComposedScreenIsWhatAFirstPaintShows) {
         scr.refresh();
         QTest::qWait(2 * window.frameIntervalMs());
     };
+    // What the screen shows (the window's pixels as they were painted), and what a
+    // first paint of the same display list shows.
+    const auto onScreen = [&] {
+        const QPoint o = w->mapTo(&window, QPoint());
+        return window.screen()
+            ->grabWindow(window.winId(), o.x(), o.y(), w->width(), w->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] {
+        PictureWidget first(scr, nullptr);
+        first.resize(w->size());
+        QImage img(first.size(), QImage::Format_RGB32);
+        first.render(&img, QPoint(), QRegion(), {});
+        return img;
+    };
     record(1200, 1700, false);  // the whole screen
-    record(200, 600, false);    // a narrow band at the top: the old traces must go
+    EXPECT_EQ(onScreen(), fresh());
+    record(200, 600, false);  // a narrow band at the top: the old traces must go
+    EXPECT_EQ(onScreen(), fresh());
     scr.addFixedLine(600, 2500, 4000, 2500, colors::White);
     record(0, 3000, true);  // flat lines over the new fixed line's neighbourhood
+    EXPECT_EQ(onScreen(), fresh());
     record(900, 1500, false);
+    EXPECT_EQ(onScreen(), fresh());
     scr.line(700, 400, 700, 3000, colors::White);  // a lone line after the traces
     scr.refresh();
     QTest::qWait(2 * window.frameIntervalMs());
-
-    PictureWidget first(scr, nullptr);
-    first.resize(w->size());
-    // The screens alone, without the labels over them.
-    const auto screen = [](QWidget* p) {
-        QImage img(p->size(), QImage::Format_RGB32);
-        p->render(&img, QPoint(), QRegion(), {});
-        return img;
-    };
-    EXPECT_EQ(screen(w), screen(&first));
+    EXPECT_EQ(onScreen(), fresh());
 }
 
 // Readouts keep each look they painted and copy it the next time: the copy is what
