@@ -39,6 +39,19 @@ struct ShownWindow {
     PictureWidget* scope() const { return window.pictureOf(ctx.form.picScope); }
 };
 
+// The shown window's scope screen: its model and its widget.
+class WindowScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(shown.exposed());
+        ASSERT_NE(w, nullptr);
+    }
+    ShownWindow shown;
+    MainWindow& window = shown.window;
+    PictureSurface& scr = shown.ctx.form.picScope;
+    PictureWidget* w = shown.scope();
+};
+
 struct PaintCase {
     const char* name;
     double dpi;
@@ -147,13 +160,7 @@ TEST(PictureInWindowTest, KeptFixedLayerFollowsItsChanges) {
 
 // Records that come faster than the screen refreshes are all taken by the model, and
 // the window paints at most once per refresh, the latest record last.
-TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
-    ShownWindow shown;
-    ASSERT_TRUE(shown.exposed());
-    MainWindow& window = shown.window;
-    auto& scr = shown.ctx.form.picScope;
-    PictureWidget* w = shown.scope();
-    ASSERT_NE(w, nullptr);
+TEST_F(WindowScopeTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
     QTest::qWait(2 * window.frameIntervalMs());
     const auto before = w->paints();
     QElapsedTimer clock;
@@ -185,13 +192,7 @@ TEST(WindowPaintTest, RecordsFasterThanTheScreenCostNoExtraPaints) {
 // turn of the event loop that brings it, when that comes within half a refresh: records
 // faster than the screen then wake the program once each. Without a record the timer
 // paints it by then.
-TEST(WindowPaintTest, ARefreshBetweenRecordsWaitsForTheNext) {
-    ShownWindow shown;
-    ASSERT_TRUE(shown.exposed());
-    MainWindow& window = shown.window;
-    auto& scr = shown.ctx.form.picScope;
-    PictureWidget* w = shown.scope();
-    ASSERT_NE(w, nullptr);
+TEST_F(WindowScopeTest, ARefreshBetweenRecordsWaitsForTheNext) {
     const int interval = window.frameIntervalMs();
     int n = 0;
     const auto record = [&] {
@@ -300,13 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The screen is painted record by record where the lines were and are: after records
 // of every shape, and a change of the fixed layer between them, what it shows is exactly
 // what a first paint of the same display list shows.
-TEST(PictureInWindowTest, ScreenPaintedRecordByRecordIsWhatAFirstPaintShows) {
-    ShownWindow shown;
-    ASSERT_TRUE(shown.exposed());
-    MainWindow& window = shown.window;
-    auto& scr = shown.ctx.form.picScope;
-    PictureWidget* w = shown.scope();
-    ASSERT_NE(w, nullptr);
+TEST_F(WindowScopeTest, ScreenPaintedRecordByRecordIsWhatAFirstPaintShows) {
     // The screen alone: the labels over it do not paint.
     for (QWidget* label : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) label->hide();
     const auto record = [&](int amplitude, int offset, bool flat) {
