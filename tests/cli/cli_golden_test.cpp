@@ -56,7 +56,7 @@ struct Session {
     QString model = kModel;
     int records = 100;
     // Called with the progress count; injects faults in the middle of the run.
-    std::function<void(sim::SimHidBus&, int)> fault;
+    std::function<void(sim::SimHidBus&, int)> fault = {};
 };
 
 // The fault is played once, when the progress count first reaches `at`.

@@ -69,7 +69,9 @@ TEST_P(BrokenRecallTest, RecallStopsKeepsEveryRowAndSaysSo) {
     EXPECT_EQ(ctx.loggerControl->lastRecallEnd(), c.end);
     EXPECT_EQ(ctx.loggerControl->lastRecall().records, records);
     EXPECT_EQ(ctx.log.LogRow, records + 1);
-    if (records > 0) EXPECT_EQ(cell(records, 0), QString("%1").arg(records, 5, 10, QChar('0')));
+    if (records > 0) {
+        EXPECT_EQ(cell(records, 0), QString("%1").arg(records, 5, 10, QChar('0')));
+    }
     EXPECT_FALSE(ctx.log.LogEnd);
 
     // The row after the last record marks where it stopped, in the window only.

@@ -66,7 +66,9 @@ TEST_P(LogGoesOn, BelowItsRowsAndTheNextClickEndsIt) {
     EXPECT_FALSE(instrument.logging());
     EXPECT_TRUE(showsIdle());
     EXPECT_TRUE(ctx.log.LogEnd);
-    if (mode == LoggerModes::DataLogger) EXPECT_EQ(cell(ctx.log.LogRow, 1), "--EOD---");
+    if (mode == LoggerModes::DataLogger) {
+        EXPECT_EQ(cell(ctx.log.LogRow, 1), "--EOD---");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LoggingModes, LogGoesOn,

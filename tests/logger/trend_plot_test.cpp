@@ -185,13 +185,17 @@ TEST_P(SaveFailureTest, FailureNamesTheFileAndWritesNothing) {
     f.txtFn[1].setText(GetParam().box);
     if (GetParam().missingFolder) ctx.link.ProgramFolder = dir.path() + "/gone";
     const QString target = ctx.trend->filePath();
-    if (GetParam().pipe) ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    if (GetParam().pipe) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    }
     EXPECT_FALSE(ctx.trend->saveTrd());
     ASSERT_EQ(fakes.dialogs.shown.size(), 1u);
     EXPECT_TRUE(fakes.dialogs.shown[0].text.contains(target)) << fakes.dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(fakes.dialogs.shown[0].text.startsWith("Error #: "));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
-    if (GetParam().pipe) EXPECT_FALSE(QFileInfo(target).isFile()) << "the pipe is still a pipe";
+    if (GetParam().pipe) {
+        EXPECT_FALSE(QFileInfo(target).isFile()) << "the pipe is still a pipe";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest,

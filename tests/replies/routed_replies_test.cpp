@@ -91,7 +91,9 @@ TEST_P(DfnLoggingButton, ResetsCaptionAndColourUnlessTheLogGoesOn) {
     answer(c.dfn);
     EXPECT_EQ(f.chkLog1.caption(), c.keepsLogging ? "Stop" : "Start");
     EXPECT_EQ(f.chkLog1.backColor(), c.keepsLogging ? colors::Yellow : colors::ButtonFace);
-    if (!f.panTrd.visible()) EXPECT_EQ(ctx.log.LogRow, c.keepsLogging ? 5 : 1);
+    if (!f.panTrd.visible()) {
+        EXPECT_EQ(ctx.log.LogRow, c.keepsLogging ? 5 : 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,8 +57,9 @@ public:
 
 private:
     std::optional<QString> take() {
-        if (files.empty()) return std::nullopt;
-        auto f = files.front();
+        std::optional<QString> f;
+        if (files.empty()) return f;
+        f.swap(files.front());
         files.pop_front();
         return f;
     }
