@@ -313,9 +313,9 @@ int MainWindow::frameIntervalMs() const { return static_cast<int>((frameInterval
 
 bool MainWindow::frameDue() const { return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameIntervalNs(); }
 
-bool MainWindow::frameOverdue() const {
-    return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameIntervalNs() * 3 / 2;
-}
+qint64 MainWindow::frameLatestNs() const { return frameIntervalNs() * 3 / 2; }
+
+bool MainWindow::frameOverdue() const { return !lastFrame_.isValid() || lastFrame_.nsecsElapsed() >= frameLatestNs(); }
 
 void MainWindow::scheduleFrame() {
     // A due refresh is painted at the end of this turn of the event loop, when what
@@ -329,7 +329,7 @@ void MainWindow::scheduleFrame() {
     // record's: records coming faster than the screen refreshes then wake the program
     // once each, the frame included. Only when none comes within half a refresh does
     // the timer wake it.
-    const qint64 left = lastFrame_.isValid() ? frameIntervalNs() * 3 / 2 - lastFrame_.nsecsElapsed() : 0;
+    const qint64 left = lastFrame_.isValid() ? frameLatestNs() - lastFrame_.nsecsElapsed() : 0;
     frameTimer_->start(static_cast<int>(std::max<qint64>(0, (left + 999'999) / 1'000'000)));
 }
 

@@ -75,6 +75,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The longest a refresh waits after the last one for a wake-up to paint it.
+    qint64 frameLatestNs() const;
     void reportWindowState();
     // Makes sure a paint comes at the screen's next refresh.
     void scheduleFrame();
