@@ -314,8 +314,9 @@ TEST_F(WindowScopeTest, ScreenPaintedRecordByRecordIsWhatAFirstPaintShows) {
         scr.refresh();
         QTest::qWait(2 * window.frameIntervalMs());
     };
-    // What the screen shows (the window's pixels as they were painted), and what a
-    // first paint of the same display list shows.
+    // What the screen shows (the window's pixels as they were painted; a window larger
+    // than the screen shows only its part on it), and what a first paint of the same
+    // display list shows there.
     const auto onScreen = [&] {
         const QPoint o = w->mapTo(&window, QPoint());
         return window.screen()
@@ -326,23 +327,29 @@ TEST_F(WindowScopeTest, ScreenPaintedRecordByRecordIsWhatAFirstPaintShows) {
     const auto fresh = [&] {
         PictureWidget first(scr, nullptr);
         first.resize(w->size());
-        QImage img(first.size(), QImage::Format_RGB32);
+        const qreal dpr = w->devicePixelRatioF();  // as many pixels as the screen has
+        QImage img(first.size() * dpr, QImage::Format_RGB32);
+        img.setDevicePixelRatio(dpr);
         first.render(&img, QPoint(), QRegion(), {});
         return img;
     };
+    const auto same = [&] {
+        const QImage shown = onScreen();
+        return shown == fresh().copy(0, 0, shown.width(), shown.height());
+    };
     record(1200, 1700, false);  // the whole screen
-    EXPECT_EQ(onScreen(), fresh());
+    EXPECT_TRUE(same());
     record(200, 600, false);  // a narrow band at the top: the old traces must go
-    EXPECT_EQ(onScreen(), fresh());
+    EXPECT_TRUE(same());
     scr.addFixedLine(600, 2500, 4000, 2500, colors::White);
     record(0, 3000, true);  // flat lines over the new fixed line's neighbourhood
-    EXPECT_EQ(onScreen(), fresh());
+    EXPECT_TRUE(same());
     record(900, 1500, false);
-    EXPECT_EQ(onScreen(), fresh());
+    EXPECT_TRUE(same());
     scr.line(700, 400, 700, 3000, colors::White);  // a lone line after the traces
     scr.refresh();
     QTest::qWait(2 * window.frameIntervalMs());
-    EXPECT_EQ(onScreen(), fresh());
+    EXPECT_TRUE(same());
 }
 
 // Readouts keep each look they painted and copy it the next time: the copy is what
