@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "app/window_program.h"
 #include "fuzz_services.h"
@@ -39,13 +40,14 @@ FixedClock fixedClock;
 NoDialogs dialogs;
 NoWait wait;
 RecordingEnd terminator;
-QTemporaryDir* folder = nullptr;
+// Removed at exit with the other statics: each run would otherwise leave one behind.
+std::optional<QTemporaryDir> folder;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir();  // trend files written at point 119 land here
+    folder.emplace();  // trend files written at point 119 land here
     return 0;
 }
 

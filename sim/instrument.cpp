@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace rovozo::sim {
 
@@ -718,6 +719,27 @@ double Instrument::sampleAt(int channel, int point, double origin) const {
     return zero - inputVolts(channel, t, c.ac) / voltsPerDiv(c.sensitivity) * kUnitsPerDiv;
 }
 
+Instrument::SineSteps Instrument::sineSteps(double origin) const {
+    const ChannelSettings& c = scope_.ch[0];
+    const double dt = secondsPerDiv(scope_.timebase) / kPointsPerDiv;
+    const double w = 2 * std::numbers::pi * kSineHz;
+    const double first = w * (origin - (scope_.hpos - 2) * dt);
+    SineSteps steps;
+    steps.start = {std::sin(first), std::cos(first)};
+    steps.stepSin = std::sin(w * dt);
+    steps.stepCos = std::cos(w * dt);
+    steps.zero = c.position - 4;
+    steps.dc = c.ac ? 0.0 : kSineDc;
+    steps.unitsPerVolt = kUnitsPerDiv / voltsPerDiv(c.sensitivity);
+    return steps;
+}
+
+double Instrument::SineSteps::sampleAt(Phase& p) const {
+    const double v = zero - (dc + kSineAmplitude * p.sin) * unitsPerVolt;
+    p = {p.sin * stepCos + p.cos * stepSin, p.cos * stepCos - p.sin * stepSin};
+    return v;
+}
+
 void Instrument::fillSweep(QByteArray& record, std::uint32_t number) const {
     if (record.size() < 29 + 2 * kSamples) return;
     for (int i = 0; i < 2 * kSamples; ++i) record[29 + i] = static_cast<char>(sweepSample(options_.link, number, i));
@@ -755,11 +777,15 @@ QByteArray Instrument::waveformRecord(int page) {
         ++frameCount_;
     } else {
         const double origin = triggerOrigin();
+        const SineSteps sine = sineSteps(origin);
         for (int ch = 0; ch < 2; ++ch) {
+            SineSteps::Phase phase = sine.start;
             for (int k = 0; k < kSamples; ++k) {
-                double s = sampleAt(ch, k, origin);
+                double s = ch == 0 ? sine.sampleAt(phase) : sampleAt(ch, k, origin);
                 if (options_.waveNoise > 0) s += rng_.between(-options_.waveNoise, options_.waveNoise);
-                const int v = static_cast<int>(std::lround(std::clamp(s, double(kSampleMin), double(kSampleMax))));
+                // Rounded as std::lround does: for values of at least a half, adding it
+                // is exact, and cheaper than the library call.
+                const int v = static_cast<int>(std::clamp(s, double(kSampleMin), double(kSampleMax)) + 0.5);
                 rec[29 + ch * kSamples + k] = static_cast<char>(v);
             }
         }

@@ -169,6 +169,18 @@ private:
 
     double triggerOrigin() const;  // time of the trigger event, seconds
     double sampleAt(int channel, int point, double origin) const;
+    // Channel A's samples from point 0 on, the sine's phase turned by one point's angle
+    // at a time: a record then costs one sine, not one per point.
+    struct SineSteps {
+        struct Phase {
+            double sin, cos;
+        };
+        Phase start;
+        double stepSin, stepCos;
+        double zero, dc, unitsPerVolt;
+        double sampleAt(Phase& p) const;  // the sample at p, and p moved on by a point
+    };
+    SineSteps sineSteps(double origin) const;
     void fillSweep(QByteArray& record, std::uint32_t number) const;
     QByteArray lgdBlock();
     QByteArray afnFrame() const;

@@ -58,8 +58,10 @@ void Waveform::applyHeader(const WaveformRecord& record) {
     auto& hdr = scope_.WfmHdr;
     for (std::size_t i = 0; i < WaveformRecord::Codes.size(); ++i) {
         const WaveformRecord::Code c = WaveformRecord::Codes[i];
+        // Most records repeat the last header: compared before any text is made.
+        const auto b = record.codeBytes(c);
+        if (hdr[i].size() == 2 && hdr[i][0] == codepage::toChar(b[0]) && hdr[i][1] == codepage::toChar(b[1])) continue;
         const QString code = record.codeText(c);
-        if (code == hdr[i]) continue;
         hdr[i] = code;
         sendToken(QLatin1String(WaveformRecord::key(c)) + QLatin1Char(':') + code);
     }

@@ -304,9 +304,19 @@ void MainWindow::pollPictures() {
 }
 
 qint64 MainWindow::frameIntervalNs() const {
-    const QScreen* s = screen();
-    const double hz = s ? s->refreshRate() : 0.0;
-    return hz >= 1.0 ? std::max<qint64>(1'000'000, static_cast<qint64>(1e9 / hz)) : 16'666'667;
+    // Asked several times a record: the screen is looked up again only when the window
+    // moved to another one or its refresh rate changed.
+    if (frameIntervalNs_ == 0) {
+        QScreen* s = screen();
+        const double hz = s ? s->refreshRate() : 0.0;
+        frameIntervalNs_ = hz >= 1.0 ? std::max<qint64>(1'000'000, static_cast<qint64>(1e9 / hz)) : 16'666'667;
+        if (s != refreshWatched_) {
+            QObject::disconnect(refreshWatch_);
+            refreshWatched_ = s;
+            if (s) refreshWatch_ = connect(s, &QScreen::refreshRateChanged, this, [this] { frameIntervalNs_ = 0; });
+        }
+    }
+    return frameIntervalNs_;
 }
 
 int MainWindow::frameIntervalMs() const { return static_cast<int>((frameIntervalNs() + 999'999) / 1'000'000); }
@@ -339,6 +349,7 @@ void MainWindow::pollLamps() {
 }
 
 bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) frameIntervalNs_ = 0;
     if (event->type() == QEvent::UpdateRequest) {
         // Every repaint of the window, also an immediate one (a lamp during an exchange),
         // comes through here: at most one per refresh, the rest wait for the next one.

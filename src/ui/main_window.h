@@ -21,6 +21,7 @@
 #include "ui/view_support.h"
 
 class QLabel;
+class QScreen;
 class QStatusBar;
 class QTabBar;
 class QTableView;
@@ -148,6 +149,9 @@ private:
     // Paints wait for the screen's next refresh: records may come faster than it.
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer lastFrame_;
+    mutable qint64 frameIntervalNs_ = 0;  // 0: to be read from the screen
+    mutable const QScreen* refreshWatched_ = nullptr;
+    mutable QMetaObject::Connection refreshWatch_;
     QObject* keyClicker_ = nullptr;
     bool busyShown_ = false;
 };

@@ -19,12 +19,22 @@ namespace rovozo::ui {
 constexpr double TwipsPerInch = 1440.0;
 
 // Twips -> device-independent pixels at a logical DPI (96 dpi: 15 twips per pixel).
+// std::lround's rounding, halves away from zero, without its library call: every
+// point of every trace goes through it. v - trunc(v) is exact, so halves are found
+// exactly. For |v| within int's range.
+constexpr int roundToInt(double v) {
+    const double a = v < 0 ? -v : v;
+    int i = static_cast<int>(a);
+    if (a - i >= 0.5) ++i;
+    return v < 0 ? -i : i;
+}
+
 struct TwipScale {
     double dpiX = 96.0, dpiY = 96.0;
     double fx(double twips) const { return twips * dpiX / TwipsPerInch; }
     double fy(double twips) const { return twips * dpiY / TwipsPerInch; }
-    int x(int twips) const { return static_cast<int>(std::lround(fx(twips))); }
-    int y(int twips) const { return static_cast<int>(std::lround(fy(twips))); }
+    int x(int twips) const { return roundToInt(fx(twips)); }
+    int y(int twips) const { return roundToInt(fy(twips)); }
     QRect rect(const Rect& r) const {
         // Convert the edges, not the size, so neighbouring controls never overlap by rounding.
         const int l = x(r.left), t = y(r.top);

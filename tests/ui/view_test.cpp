@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -159,6 +160,20 @@ TEST_F(ViewTest, ControlsSitAtTheirTwipGeometry) {
     EXPECT_EQ(window->widgetOf(f().picScope)->geometry(), s.rect({120, 480, 4695, 3375}));
     EXPECT_EQ(window->widgetOf(f().lblSinf[4])->geometry(), s.rect({3240, 3095, 375, 255}));
     EXPECT_EQ(window->widgetOf(f().StatusBar1)->geometry(), s.rect({0, 5025, 10755, 300}));
+}
+
+TEST(TwipRounding, RoundsAsTheLibraryDoes) {
+    // Halves away from zero, and the values just beside a half, where adding 0.5
+    // and truncating goes wrong (0.49999999999999994 + 0.5 rounds up to 1).
+    const double below = std::nextafter(2.5, 0.0);
+    const double cases[] = {0.5, -0.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994, below, -below, 1e9 + 0.5};
+    for (const double v : cases) EXPECT_EQ(roundToInt(v), std::lround(v)) << v;
+    // Every twip position of a window at the common scales.
+    for (const double dpi : {96.0, 120.0, 144.0, 192.0})
+        for (int twips = -2000; twips <= 20000; ++twips) {
+            const TwipScale s{dpi, dpi};
+            ASSERT_EQ(s.x(twips), std::lround(twips * dpi / TwipsPerInch)) << twips << " at " << dpi;
+        }
 }
 
 TEST_F(ViewTest, ClickingAButtonRunsItsHandlerOnce) {
