@@ -622,8 +622,11 @@ TEST_P(FullRangeSamples, TwoRecordsCarryEveryValueTheLinkCarriesAndNoOther) {
         for (int k = 29; k < 279; ++k) inRecord.insert(static_cast<unsigned char>(f[k]));
         for (int v : c.excluded) EXPECT_FALSE(inRecord.contains(v)) << "record " << r << " holds " << v;
         // Every record holds the low values a framer is most likely to trip over.
-        for (int v : {0x00, 0x01, 0x02, 0x04})
-            if (!c.excluded.contains(v)) EXPECT_TRUE(inRecord.contains(v)) << "record " << r << " lacks " << v;
+        for (int v : {0x00, 0x01, 0x02, 0x04}) {
+            if (!c.excluded.contains(v)) {
+                EXPECT_TRUE(inRecord.contains(v)) << "record " << r << " lacks " << v;
+            }
+        }
         seen += inRecord;
     }
     for (int v = 0; v < 256; ++v) EXPECT_EQ(seen.contains(v), !c.excluded.contains(v)) << v;
