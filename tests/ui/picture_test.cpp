@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -138,24 +139,32 @@ TEST(PictureInWindowTest, KeptFixedLayerFollowsItsChanges) {
     PictureWidget* w = window.pictureOf(scr);
     ASSERT_NE(w, nullptr);
     const TwipScale sc = window.scale();
+    // The colours of the device pixels of the logical pixel at (x, y) twips: at a
+    // fractional scale a one-pixel line covers only some of them.
     auto at = [&](int x, int y) {
         const QImage img = w->grab().toImage();
         const double dpr = img.devicePixelRatio();
-        return img.pixelColor(qRound(sc.x(x) * dpr), qRound(sc.y(y) * dpr));
+        std::set<QRgb> colours;
+        const int px = qRound(sc.x(x) * dpr), top = int(std::floor(sc.y(y) * dpr));
+        for (int dy = top; dy < int(std::ceil((sc.y(y) + 1) * dpr)); ++dy) colours.insert(img.pixel(px, dy));
+        return colours;
+    };
+    const auto shows = [](const std::set<QRgb>& colours, Qt::GlobalColor c) {
+        return colours.count(QColor(c).rgb()) == 1;
     };
     scr.erase();
     scr.line(600, 1500, 4000, 1500, colors::Red);
     scr.refresh();
-    EXPECT_EQ(at(2000, 1500), QColor(Qt::red));
+    EXPECT_TRUE(shows(at(2000, 1500), Qt::red));
     scr.addFixedLine(600, 2500, 4000, 2500, colors::White);
     scr.refresh();
-    EXPECT_EQ(at(2000, 2500), QColor(Qt::white));
+    EXPECT_TRUE(shows(at(2000, 2500), Qt::white));
     scr.erase();
     scr.line(600, 2000, 4000, 2000, colors::Green);
     scr.refresh();
-    EXPECT_EQ(at(2000, 1500), QColor(Qt::black));
-    EXPECT_EQ(at(2000, 2000), QColor(Qt::green));
-    EXPECT_EQ(at(2000, 2500), QColor(Qt::white));
+    EXPECT_EQ(at(2000, 1500), std::set<QRgb>{QColor(Qt::black).rgb()});
+    EXPECT_TRUE(shows(at(2000, 2000), Qt::green));
+    EXPECT_TRUE(shows(at(2000, 2500), Qt::white));
 }
 
 // Records that come faster than the screen refreshes are all taken by the model, and
