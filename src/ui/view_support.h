@@ -18,7 +18,6 @@ namespace rovozo::ui {
 
 constexpr double TwipsPerInch = 1440.0;
 
-// Twips -> device-independent pixels at a logical DPI (96 dpi: 15 twips per pixel).
 // std::lround's rounding, halves away from zero, without its library call: every
 // point of every trace goes through it. v - trunc(v) is exact, so halves are found
 // exactly. For |v| within int's range.
@@ -29,6 +28,7 @@ constexpr int roundToInt(double v) {
     return v < 0 ? -i : i;
 }
 
+// Twips -> device-independent pixels at a logical DPI (96 dpi: 15 twips per pixel).
 struct TwipScale {
     double dpiX = 96.0, dpiY = 96.0;
     double fx(double twips) const { return twips * dpiX / TwipsPerInch; }
