@@ -783,9 +783,11 @@ QByteArray Instrument::waveformRecord(int page) {
             for (int k = 0; k < kSamples; ++k) {
                 double s = ch == 0 ? sine.sampleAt(phase) : sampleAt(ch, k, origin);
                 if (options_.waveNoise > 0) s += rng_.between(-options_.waveNoise, options_.waveNoise);
-                // Rounded as std::lround does: for values of at least a half, adding it
-                // is exact, and cheaper than the library call.
-                const int v = static_cast<int>(std::clamp(s, double(kSampleMin), double(kSampleMax)) + 0.5);
+                // Rounded as std::lround does these positive values (halves up), without
+                // the library call: c - trunc(c) is exact.
+                const double c = std::clamp(s, double(kSampleMin), double(kSampleMax));
+                int v = static_cast<int>(c);
+                if (c - v >= 0.5) ++v;
                 rec[29 + ch * kSamples + k] = static_cast<char>(v);
             }
         }
