@@ -310,11 +310,8 @@ qint64 MainWindow::frameIntervalNs() const {
         QScreen* s = screen();
         const double hz = s ? s->refreshRate() : 0.0;
         frameIntervalNs_ = hz >= 1.0 ? std::max<qint64>(1'000'000, static_cast<qint64>(1e9 / hz)) : 16'666'667;
-        if (s != refreshWatched_) {
-            QObject::disconnect(refreshWatch_);
-            refreshWatched_ = s;
-            if (s) refreshWatch_ = connect(s, &QScreen::refreshRateChanged, this, [this] { frameIntervalNs_ = 0; });
-        }
+        QObject::disconnect(refreshWatch_);
+        if (s) refreshWatch_ = connect(s, &QScreen::refreshRateChanged, this, [this] { frameIntervalNs_ = 0; });
     }
     return frameIntervalNs_;
 }

@@ -21,7 +21,6 @@
 #include "ui/view_support.h"
 
 class QLabel;
-class QScreen;
 class QStatusBar;
 class QTabBar;
 class QTableView;
@@ -150,8 +149,7 @@ private:
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer lastFrame_;
     mutable qint64 frameIntervalNs_ = 0;  // 0: to be read from the screen
-    mutable const QScreen* refreshWatched_ = nullptr;
-    mutable QMetaObject::Connection refreshWatch_;
+    mutable QMetaObject::Connection refreshWatch_;  // to the screen it was read from
     QObject* keyClicker_ = nullptr;
     bool busyShown_ = false;
 };
