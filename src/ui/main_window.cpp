@@ -209,6 +209,14 @@ MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent)
     setFont(font);
     scale_ = TwipScale::of(this);
     keyClicker_ = new KeyClicker(this);
+    // Made first: bindings schedule refreshes from their first sync on.
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        QEvent paint(QEvent::UpdateRequest);
+        event(&paint);
+    });
 
     // One fixed size: minimising is offered, maximising is not.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -255,13 +263,6 @@ MainWindow::MainWindow(WindowProgram& ctx, const QFont& font, QWidget* parent)
     pictureTimer_ = new QTimer(this);
     connect(pictureTimer_, &QTimer::timeout, this, &MainWindow::pollPictures);
     pictureTimer_->start(40);
-    frameTimer_ = new QTimer(this);
-    frameTimer_->setSingleShot(true);
-    frameTimer_->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer_, &QTimer::timeout, this, [this] {
-        QEvent paint(QEvent::UpdateRequest);
-        event(&paint);
-    });
 
     // Bindings were created parent first; sync once more so every child follows its
     // parent's visibility and the models' design values.
@@ -424,11 +425,9 @@ MainWindow::Binding& MainWindow::bind(Control& m, QWidget* w, const Rect& design
 
 void MainWindow::paceToRefreshes(Binding& b) {
     b.model->observer = [this, raw = &b] {
-        const Control& m = *raw->model;
-        // A move or a change of visibility is done at once: done during a refresh, it
-        // has the window paint the surface under it twice.
-        const bool placeChanged = raw->widget->geometry() != placeOf(*raw) || raw->widget->isHidden() == m.visible();
-        if (!placeChanged && raw->lastSync.isValid() && raw->lastSync.nsecsElapsed() < frameIntervalNs()) {
+        // A change of visibility is done at once (a hidden control must not stay seen).
+        const bool shownChanged = raw->widget->isHidden() == raw->model->visible();
+        if (!shownChanged && raw->lastSync.isValid() && raw->lastSync.nsecsElapsed() < frameIntervalNs()) {
             if (!raw->pending) {
                 raw->pending = true;
                 pending_.push_back(raw);
@@ -609,10 +608,14 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
         bool operator==(const Look&) const = default;
     };
     auto* layered = dynamic_cast<LayerLabel*>(l);
-    paceToRefreshes(bind(m, l, design, [this, l, &m, place, ownFont, layered, last = std::optional<Look>(),
+    auto* screen = qobject_cast<PictureWidget*>(parent);
+    paceToRefreshes(bind(m, l, design, [this, l, &m, place, ownFont, layered, screen, last = std::optional<Look>(),
                                         font = QFont()]() mutable {
         const QString text = displayText(m.caption());
-        if (l->text() != text) l->setText(text);
+        if (l->text() != text) {
+            l->setText(text);
+            if (screen && l->isVisible()) screen->overlayChanged(l->geometry());
+        }
         setName(l, accessibleOfShown(text, m));
         const Look look{this->font(), m.fontSize, m.bold, m.foreColor(), m.backColor()};
         if (look != last) {
@@ -757,9 +760,11 @@ QWidget* MainWindow::lamp(Lamp& m, QWidget* parent, const Rect& design) {
 PictureWidget* MainWindow::picture(PictureSurface& m, QWidget* parent, const Rect& design, QPoint origin) {
     auto* p = new PictureWidget(m, parent, origin);
     pictures_.push_back(p);
-    paceToRefreshes(bind(m, p, design, [p, &m] {
+    paceToRefreshes(bind(m, p, design, [this, p, &m] {
         setName(p, m.toolTip.isEmpty() ? m.name : m.toolTip);
-        p->modelChanged();
+        // Marked dirty by the next refresh, once for all the records that came before it.
+        p->markStale();
+        scheduleFrame();
     }));
     return p;
 }

@@ -138,7 +138,7 @@ PictureWidget::PictureWidget(const PictureSurface& model, QWidget* parent, QPoin
 
 void PictureWidget::pollRevision() {
     // A repaint already scheduled for this revision covers its lines.
-    if (model_.revision() != composed_.first && model_.revision() != asked_) modelChanged();
+    if (stale_ || (model_.revision() != composed_.first && model_.revision() != asked_)) modelChanged();
 }
 
 QRect PictureWidget::linesRect() const {
@@ -160,6 +160,7 @@ QRect PictureWidget::linesRect() const {
 
 void PictureWidget::modelChanged() {
     asked_ = model_.revision();
+    stale_ = false;
     const TwipScale scale = TwipScale::of(this);
     const bool fixedChanged = fixed_.isNull() || model_.fixedRevision() != fixedKey_.revision ||
                               model_.backColor != fixedKey_.back || size() != fixedKey_.size ||
@@ -170,7 +171,8 @@ void PictureWidget::modelChanged() {
         return;
     }
     const QRect r = frameLines_ | linesRect();
-    if (!r.isEmpty()) update(r);
+    if (!r.isEmpty()) update(r | overlay_);
+    overlay_ = {};
 }
 
 void PictureWidget::compose(const TwipScale& scale) {
@@ -229,6 +231,7 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
         p.setClipRect(r);
         p.drawImage(0, 0, frame_);
     }
+    overlay_ = {};
     ++paints_;
 }
 

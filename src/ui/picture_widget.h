@@ -52,8 +52,16 @@ public:
     // `originTwips` is the point of the surface shown at the widget's top-left corner.
     PictureWidget(const PictureSurface& model, QWidget* parent, QPoint originTwips = QPoint());
     const PictureSurface& model() const { return model_; }
-    // Schedules a repaint when the display list changed since the last paint.
+    // Schedules a repaint when the display list changed since the last paint, or when
+    // markStale said something else it shows may have.
     void pollRevision();
+    // Leaves the repaint to the next pollRevision (the window's next refresh).
+    void markStale() { stale_ = true; }
+    // A child over the screen that repaints with the next refresh. Its place joins the
+    // screen's next repaint: Qt paints a widget's region apart from the rest of the window
+    // when the two do not meet, so a readout clear of the lines would have the screen
+    // painted twice, once for the lines and once under the readout.
+    void overlayChanged(const QRect& r) { overlay_ |= r; }
     // Schedules a repaint of what changed: the region of the lines painted last and of
     // those drawn now (labels over the rest of the surface are not repainted), or all of
     // it when the back colour or the fixed layer changed.
@@ -73,7 +81,9 @@ private:
     // The fixed layer with the program's lines over it, and the lines' pixels in it.
     QImage frame_;
     QRect frameLines_;
+    QRect overlay_;
     std::uint64_t asked_ = ~std::uint64_t{0};  // the revision whose repaint was last scheduled
+    bool stale_ = false;
     std::uint64_t fixedGeneration_ = 0;  // counts rebuilds of the fixed layer
     std::pair<std::uint64_t, std::uint64_t> composed_{~std::uint64_t{0}, ~std::uint64_t{0}};  // revision, generation
     void compose(const TwipScale& scale);

@@ -233,6 +233,29 @@ TEST_F(WindowScopeTest, ARefreshBetweenRecordsWaitsForTheNext) {
     EXPECT_TRUE(w->showsLatest());
 }
 
+// A record brings new lines and a new meter reading, whose readout lies over the
+// screen's top strip, clear of the lines: the two are painted in one pass, the screen
+// once per refresh, and the readout shows the new reading.
+TEST_F(WindowScopeTest, AReadoutOverTheScreenIsPaintedInTheSamePass) {
+    Label& dmm = shown.ctx.form.lblDmm;
+    dmm.setVisible(true);
+    QWidget* readout = window.widgetOf(dmm);
+    ASSERT_NE(readout, nullptr);
+    const int interval = window.frameIntervalMs();
+    QTest::qWait(3 * interval);
+    for (int n = 0; n < 4; ++n) {
+        const auto p0 = w->paints();
+        scr.erase();
+        scr.line(600, 2000 + 100 * n, 4000, 2600, colors::Red);
+        dmm.setCaption(QStringLiteral("%1.000VDC").arg(n + 1));
+        scr.refresh();
+        QTest::qWait(3 * interval);
+        EXPECT_EQ(w->paints(), p0 + 1) << "record " << n;
+        EXPECT_TRUE(w->showsLatest());
+        EXPECT_EQ(static_cast<QLabel*>(readout)->text(), dmm.caption());
+    }
+}
+
 // A readout over a panel paints the panel's picture under its text: with no text it
 // shows exactly what the window shows there without it.
 TEST(WindowPaintTest, OpaqueReadoutShowsWhatLiesBeneath) {
