@@ -7,6 +7,9 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
+
+#include "ui/trace_lines.h"
 
 namespace rovozo::ui {
 
@@ -54,6 +57,38 @@ void clipToWindow(QPainter& p) {
     if (!p.hasClipping()) p.setClipRect(p.window());
 }
 
+// The image a painter draws into, when a trace can be drawn straight into its pixels:
+// the painter moves by whole pixels at most and clips to one rectangle at most (then
+// `clip`, in the image's pixels, and `shift`, from the painter's coordinates).
+QImage* directTarget(QPainter& p, QRect& clip, QPoint& shift) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* img = static_cast<QImage*>(device);
+    if (!traceDrawable(*img) || !img->isDetached() || img->devicePixelRatio() != 1.0) return nullptr;
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()))
+        return nullptr;
+    shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    clip = img->rect();
+    if (p.hasClipping()) {
+        const QRegion r = p.clipRegion();
+        if (r.rectCount() > 1) return nullptr;
+        clip &= r.boundingRect().translated(shift);
+    }
+    return img;
+}
+
+// A chain's points as the pixels whose centres they are; false if one is not on a centre.
+bool centrePixels(const QPolygonF& points, QPoint shift, std::vector<QPoint>& out) {
+    out.clear();
+    for (const QPointF& pt : points) {
+        const double x = std::floor(pt.x()), y = std::floor(pt.y());
+        if (pt.x() - x != 0.5 || pt.y() - y != 0.5) return false;
+        out.emplace_back(static_cast<int>(x) + shift.x(), static_cast<int>(y) + shift.y());
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& sc, QPoint o) {
@@ -95,13 +130,22 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
     pen.setCosmetic(true);
     pen.setWidth(1);
     pen.setCapStyle(Qt::FlatCap);
+    QRect clip;
+    QPoint shift;
+    QImage* direct = directTarget(p, clip, shift);
+    std::vector<QPoint> pixels;
     for (const TraceChain& ch : chains) {
         if (ch.count == 1) {
             const auto first = lines.begin() + static_cast<std::ptrdiff_t>(ch.first);
             drawLines(p, {first, first + 1}, scale, palette, originTwips);
             continue;
         }
-        pen.setColor(toQColor(ch.color, palette));
+        const QColor color = toQColor(ch.color, palette);
+        if (direct && color.alpha() == 255 && centrePixels(ch.points, shift, pixels)) {
+            drawTrace(*direct, clip, pixels, color.rgb());
+            continue;
+        }
+        pen.setColor(color);
         p.setPen(pen);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.drawPolyline(ch.points);
