@@ -625,6 +625,9 @@ QWidget* MainWindow::label(Label& m, QWidget* parent, const Rect& design, LabelP
                 font.setPointSizeF(m.fontSize);
                 font.setBold(m.bold || place == LabelPlace::Title);
             }
+            // A readout's text is laid out anew with each record: without shaping (kerning,
+            // ligatures) that is several times cheaper, and Latin digits and units need none.
+            font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
             const QPalette base;
             QColor fore = toQColor(m.foreColor(), base);
             if (m.foreColor() == colors::ButtonText) {
