@@ -1,6 +1,7 @@
 #include "protocol/measurements.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace rovozo::measure {
@@ -147,6 +148,29 @@ std::optional<Measurements> measureChannel(const std::uint8_t* record, int chann
     return m;
 }
 
+namespace {
+
+// QString::number(x, 'f', decimals) for a fraction of its cost (readouts format a dozen
+// values a record). Both give the exact value's digits, correctly rounded, but a value
+// exactly halfway QString::number rounds away from zero and to_chars to even: such a
+// value goes to to_chars as the next double away from zero.
+QString fixedText(double x, int decimals) {
+    static constexpr double Twice[] = {2, 20, 200};
+    if (decimals >= 0 && decimals <= 2) {
+        const double twice = x * Twice[decimals];
+        // Halfway: twice the value in the last place is odd, and exactly so.
+        if (std::fabs(twice) < 0x1p52 && std::fmod(twice, 2.0) != 0 && twice == std::trunc(twice) &&
+            std::fma(x, Twice[decimals], -twice) == 0)
+            x = std::nextafter(x, x < 0 ? -HUGE_VAL : HUGE_VAL);
+        char digits[32];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, decimals);
+        if (error == std::errc()) return QString::fromLatin1(digits, end - digits);
+    }
+    return QString::number(x, 'f', decimals);
+}
+
+}  // namespace
+
 QString formatValue(double value, const QString& unit) {
     struct Prefix {
         double scale;
@@ -159,7 +183,7 @@ QString formatValue(double value, const QString& unit) {
         if (a >= p.scale * 0.9995 || p.scale == 1e-9) {
             const double x = value / p.scale;
             const int decimals = std::fabs(x) >= 99.95 ? 0 : std::fabs(x) >= 9.995 ? 1 : 2;
-            return QString::number(x, 'f', decimals) + QLatin1String(p.name) + unit;
+            return fixedText(x, decimals) + QLatin1String(p.name) + unit;
         }
     }
     return QString::number(value) + unit;

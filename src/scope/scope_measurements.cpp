@@ -59,10 +59,11 @@ std::pair<QString, QString> ScopeMeasurements::readout(int channel, const std::o
     if (!m) return {name + ' ' + Dash, described + QStringLiteral(": no measurement")};
     const QString pp = measure::formatValue(m->peakToPeak, m->unit), mean = measure::formatValue(m->mean, m->unit),
                   frequency = orDash(m->frequency, QStringLiteral("Hz"));
-    return {QStringLiteral("%1 %2pp %3 %4").arg(name, pp, mean, frequency),
-            QStringLiteral("%1: peak-to-peak %2, mean %3, RMS %4, frequency %5, period %6")
-                .arg(described, pp, mean, measure::formatValue(m->rms, m->unit), frequency,
-                     orDash(m->period, QStringLiteral("s")))};
+    // Put together piece by piece: made with every record, and arg() parses its pattern each time.
+    return {name + QLatin1Char(' ') + pp + QLatin1String("pp ") + mean + QLatin1Char(' ') + frequency,
+            described + QLatin1String(": peak-to-peak ") + pp + QLatin1String(", mean ") + mean +
+                QLatin1String(", RMS ") + measure::formatValue(m->rms, m->unit) + QLatin1String(", frequency ") +
+                frequency + QLatin1String(", period ") + orDash(m->period, QStringLiteral("s"))};
 }
 
 }  // namespace rovozo

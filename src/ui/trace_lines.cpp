@@ -68,27 +68,20 @@ private:
     template <bool XMajor, bool Clipped>
     void walk(QPoint from, int major, int step, int rise) {
         if (major == 0) return;
+        // The ends lie on pixel centres: each is its pixel alone, half covered.
+        plot<Clipped>(from.x(), from.y(), 127);
+        if constexpr (XMajor)
+            plot<Clipped>(from.x() + step * major, from.y() + rise, 127);
+        else
+            plot<Clipped>(from.x() + rise, from.y() + step * major, 127);
         // floor(n * 255 / major) by a reciprocal: exact for the lengths of any screen.
         const std::uint64_t inverse = (std::uint64_t{1} << 32) / static_cast<unsigned>(major) + 1;
         const bool exact = major < 4096;
         int along = XMajor ? from.x() : from.y();
         int across = XMajor ? from.y() : from.x();
         int rest = 0;  // the line's offset across at this step: across + rest / major
-        for (int i = 0; i <= major; ++i, along += step) {
-            const unsigned n = static_cast<unsigned>(major - rest) * 255u;
-            unsigned near = exact ? static_cast<unsigned>((n * inverse) >> 32) : n / static_cast<unsigned>(major);
-            unsigned far = 255 - near;
-            if (i == 0 || i == major) {
-                near /= 2;
-                far /= 2;
-            }
-            if constexpr (XMajor) {
-                plot<Clipped>(along, across, near);
-                plot<Clipped>(along, across + 1, far);
-            } else {
-                plot<Clipped>(across, along, near);
-                plot<Clipped>(across + 1, along, far);
-            }
+        for (int i = 1; i < major; ++i) {
+            along += step;
             rest += rise;
             if (rest >= major) {
                 rest -= major;
@@ -96,6 +89,22 @@ private:
             } else if (rest < 0) {
                 rest += major;
                 --across;
+            }
+            if (rest == 0) {  // on the pixel's centre
+                if constexpr (XMajor)
+                    plot<Clipped>(along, across, 255);
+                else
+                    plot<Clipped>(across, along, 255);
+                continue;
+            }
+            const unsigned n = static_cast<unsigned>(major - rest) * 255u;
+            const unsigned near = exact ? static_cast<unsigned>((n * inverse) >> 32) : n / static_cast<unsigned>(major);
+            if constexpr (XMajor) {
+                plot<Clipped>(along, across, near);
+                plot<Clipped>(along, across + 1, 255 - near);
+            } else {
+                plot<Clipped>(across, along, near);
+                plot<Clipped>(across + 1, along, 255 - near);
             }
         }
     }
@@ -110,7 +119,8 @@ private:
 }  // namespace
 
 bool traceDrawable(const QImage& img) {
-    return !img.isNull() && (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied);
+    return !img.isNull() &&
+           (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
 void drawTrace(QImage& img, const QRect& clip, std::span<const QPoint> points, QRgb color) {

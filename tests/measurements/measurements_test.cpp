@@ -129,3 +129,32 @@ TEST(Measure, FormatsWithPrefixes) {
     };
     for (const auto& c : cases) EXPECT_EQ(formatValue(c.v, QString::fromUtf8(c.unit)), QString::fromUtf8(c.text));
 }
+
+// The digits are QString::number's: values exactly halfway round away from zero (1.125,
+// 12.25, 100.5), those a hair off it by the side they lie on (1.005, 2.675), and values
+// of every size, also far beyond a readout's, in either sign.
+TEST(Measure, FormatsAsQStringNumberDoes) {
+    const auto reference = [](double v) {
+        const double a = std::fabs(v);
+        const std::pair<double, const char*> prefixes[] = {{1e6, "M"},  {1e3, "k"},  {1, ""},
+                                                           {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+        for (const auto& [scale, name] : prefixes)
+            if (a >= scale * 0.9995 || scale == 1e-9) {
+                const double x = v / scale;
+                const int decimals = std::fabs(x) >= 99.95 ? 0 : std::fabs(x) >= 9.995 ? 1 : 2;
+                return QString::number(x, 'f', decimals) + QLatin1String(name) + "V";
+            }
+        return QString();
+    };
+    std::vector<double> values = {1.125, 0.125, 12.25,  12.75, 100.5,       101.5, 1.005, 2.675,
+                                  9.995, 99.95, 0.0625, 1e300, 123456789.0, 5e-12, 999.5, 1e-9};
+    for (int k = 1; k < 4000; ++k) values.push_back(k / 200.0);  // every halfway value below 20
+    for (int k = 1; k < 3000; ++k) values.push_back(std::ldexp(k, -7) * 3.0);
+    std::uint32_t r = 12345;
+    for (int k = 0; k < 3000; ++k) {
+        r = r * 1664525u + 1013904223u;
+        values.push_back(std::ldexp(double(r), -20 - int(r % 40)));
+    }
+    for (const double v : values)
+        for (const double signedV : {v, -v}) EXPECT_EQ(formatValue(signedV, "V"), reference(signedV)) << signedV;
+}

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TraceCase{"Shallow", {{2, 2}, {30, 9}}, {}}, TraceCase{"Steep", {{5, 1}, {12, 28}}, {}},
                       TraceCase{"Diagonal", {{3, 3}, {20, 20}}, {}}, TraceCase{"Flat", {{1, 7}, {35, 7}}, {}},
                       TraceCase{"Upright", {{9, 2}, {9, 27}}, {}},
-                      TraceCase{"EveryDirection", {{20, 15}, {35, 18}, {22, 28}, {5, 25}, {2, 10}, {18, 3}, {36, 1}}, {}},
+                      TraceCase{
+                          "EveryDirection", {{20, 15}, {35, 18}, {22, 28}, {5, 25}, {2, 10}, {18, 3}, {36, 1}}, {}},
                       TraceCase{"ZigzagOfShortSegments",
                                 {{2, 20}, {4, 10}, {6, 22}, {8, 8}, {10, 24}, {12, 15}, {14, 15}, {16, 2}, {17, 27}},
                                 {}},
