@@ -1,7 +1,7 @@
 #include "protocol/measurements.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace rovozo::measure {
@@ -151,22 +151,32 @@ std::optional<Measurements> measureChannel(const std::uint8_t* record, int chann
 namespace {
 
 // QString::number(x, 'f', decimals) for a fraction of its cost (readouts format a dozen
-// values a record). Both give the exact value's digits, correctly rounded, but a value
-// exactly halfway QString::number rounds away from zero and to_chars to even: such a
-// value goes to to_chars as the next double away from zero.
+// values a record): the double's exact value, m / 2^shift, rounded to `decimals` places
+// in integers, halves away from zero as QString::number rounds them. Values too large or
+// too small for that go to QString::number.
 QString fixedText(double x, int decimals) {
-    static constexpr double Twice[] = {2, 20, 200};
-    if (decimals >= 0 && decimals <= 2) {
-        const double twice = x * Twice[decimals];
-        // Halfway: twice the value in the last place is odd, and exactly so.
-        if (std::fabs(twice) < 0x1p52 && std::fmod(twice, 2.0) != 0 && twice == std::trunc(twice) &&
-            std::fma(x, Twice[decimals], -twice) == 0)
-            x = std::nextafter(x, x < 0 ? -HUGE_VAL : HUGE_VAL);
-        char digits[32];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, decimals);
-        if (error == std::errc()) return QString::fromLatin1(digits, end - digits);
-    }
-    return QString::number(x, 'f', decimals);
+    static constexpr std::uint64_t Scale[] = {1, 10, 100};
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(x), &exponent);  // |x| = fraction * 2^exponent
+    if (decimals < 0 || decimals > 2 || !std::isfinite(x) || exponent > 40 || exponent < -60)
+        return QString::number(x, 'f', decimals);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;  // 13 .. 113
+    using Wide = unsigned __int128;
+    const Wide scaled = Wide{mantissa} * Scale[decimals];
+    Wide rounded = scaled >> shift;
+    if (scaled - (rounded << shift) >= Wide{1} << (shift - 1)) ++rounded;
+    auto v = static_cast<std::uint64_t>(rounded);  // below 2^47
+    char text[32];
+    char* p = text + sizeof text;
+    for (int i = 0; i < decimals; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (x < 0) *--p = '-';
+    return QString::fromLatin1(p, text + sizeof text - p);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "form/main_form.h"
 #include "form/window_state.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 namespace rovozo {
@@ -59,11 +61,12 @@ std::pair<QString, QString> ScopeMeasurements::readout(int channel, const std::o
     if (!m) return {name + ' ' + Dash, described + QStringLiteral(": no measurement")};
     const QString pp = measure::formatValue(m->peakToPeak, m->unit), mean = measure::formatValue(m->mean, m->unit),
                   frequency = orDash(m->frequency, QStringLiteral("Hz"));
-    // Put together piece by piece: made with every record, and arg() parses its pattern each time.
-    return {name + QLatin1Char(' ') + pp + QLatin1String("pp ") + mean + QLatin1Char(' ') + frequency,
-            described + QLatin1String(": peak-to-peak ") + pp + QLatin1String(", mean ") + mean +
-                QLatin1String(", RMS ") + measure::formatValue(m->rms, m->unit) + QLatin1String(", frequency ") +
-                frequency + QLatin1String(", period ") + orDash(m->period, QStringLiteral("s"))};
+    // Made with every record: joined in one allocation (QStringBuilder), where arg() would
+    // parse its pattern each time.
+    return {name % QLatin1Char(' ') % pp % QLatin1String("pp ") % mean % QLatin1Char(' ') % frequency,
+            described % QLatin1String(": peak-to-peak ") % pp % QLatin1String(", mean ") % mean %
+                QLatin1String(", RMS ") % measure::formatValue(m->rms, m->unit) % QLatin1String(", frequency ") %
+                frequency % QLatin1String(", period ") % orDash(m->period, QStringLiteral("s"))};
 }
 
 }  // namespace rovozo
