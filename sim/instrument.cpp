@@ -710,13 +710,22 @@ double Instrument::triggerOrigin() const {
     return t ? *t : std::fmod(frameCount_ * 0.37, 1.0) / kSineHz;
 }
 
-double Instrument::sampleAt(int channel, int point, double origin) const {
-    const ChannelSettings& c = scope_.ch[static_cast<size_t>(channel)];
-    const double dt = secondsPerDiv(scope_.timebase) / kPointsPerDiv;
-    // The trigger point sits under the horizontal position marker.
-    const double t = origin + (point - (scope_.hpos - 2)) * dt;
+Instrument::SquareSteps Instrument::squareSteps(double origin) const {
+    const ChannelSettings& c = scope_.ch[1];
     const double zero = c.position - 4;
-    return zero - inputVolts(channel, t, c.ac) / voltsPerDiv(c.sensitivity) * kUnitsPerDiv;
+    const double vpd = voltsPerDiv(c.sensitivity);
+    // As inputVolts gives the wave, each half's level scaled as any sample is.
+    const double high = c.ac ? kSquareHigh - kSquareHigh / 2 : kSquareHigh, low = c.ac ? 0.0 - kSquareHigh / 2 : 0.0;
+    return {origin, secondsPerDiv(scope_.timebase) / kPointsPerDiv, scope_.hpos, zero - high / vpd * kUnitsPerDiv,
+            zero - low / vpd * kUnitsPerDiv};
+}
+
+double Instrument::SquareSteps::sampleAt(int point) const {
+    // The trigger point sits under the horizontal position marker.
+    const double t = origin + (point - (hpos - 2)) * dt;
+    double phase = t * kSquareHz;
+    phase -= std::floor(phase);
+    return phase < 0.5 ? high : low;
 }
 
 Instrument::SineSteps Instrument::sineSteps(double origin) const {
@@ -778,10 +787,11 @@ QByteArray Instrument::waveformRecord(int page) {
     } else {
         const double origin = triggerOrigin();
         const SineSteps sine = sineSteps(origin);
+        const SquareSteps square = squareSteps(origin);
         for (int ch = 0; ch < 2; ++ch) {
             SineSteps::Phase phase = sine.start;
             for (int k = 0; k < kSamples; ++k) {
-                double s = ch == 0 ? sine.sampleAt(phase) : sampleAt(ch, k, origin);
+                double s = ch == 0 ? sine.sampleAt(phase) : square.sampleAt(k);
                 if (options_.waveNoise > 0) s += rng_.between(-options_.waveNoise, options_.waveNoise);
                 // Rounded as std::lround does these positive values (halves up), without
                 // the library call: c - trunc(c) is exact.

@@ -168,7 +168,15 @@ private:
     QByteArray tokenDrt();
 
     double triggerOrigin() const;  // time of the trigger event, seconds
-    double sampleAt(int channel, int point, double origin) const;
+    // Channel B's samples: the square wave's two levels worked out once a record, each
+    // point's time as inputVolts would take it.
+    struct SquareSteps {
+        double origin, dt;
+        int hpos;
+        double high, low;  // the samples of the wave's two halves
+        double sampleAt(int point) const;
+    };
+    SquareSteps squareSteps(double origin) const;
     // Channel A's samples from point 0 on, the sine's phase turned by one point's angle
     // at a time: a record then costs one sine, not one per point.
     struct SineSteps {
