@@ -32,11 +32,13 @@ struct TraceChain {
 };
 std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& scale,
                                    QPoint originTwips = QPoint());
-// Draws each chain of more than one line as one antialiased polyline (one call per
-// trace, each joint drawn once; on pixel centres, flat stretches are as crisp as the
-// graticule), a lone line as paintSurface does. Painting into a device without a clip
-// rectangle, set one (the whole device will do): the lines are then written straight
-// into its pixels instead of through the general span blending, several times slower.
+// Draws each chain of more than one line as one antialiased polyline (on pixel centres,
+// flat stretches are as crisp as the graticule), a lone line as paintSurface does. Into
+// an opaque 32-bit image that the painter moves by whole pixels at most, under at most
+// one clip rectangle, a chain is drawn straight into the pixels (drawTrace, the same
+// look). Painting into a device without a clip rectangle, set one (the whole device will
+// do): QPainter's lines are then written straight into its pixels instead of through
+// the general span blending, several times slower.
 void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::vector<PictureSurface::Line>& lines,
                 const TwipScale& scale, const QPalette& palette, QPoint originTwips = QPoint());
 // Paints the whole surface into a painter whose device is the surface's pixel area.
