@@ -65,22 +65,58 @@ private:
     }
 
     // `major` steps of `step` along one axis from `from`, rising `rise` across the other.
+    // Only the steps whose pixels can fall inside the clip along that axis are walked: a
+    // segment running far off the image costs no more than one across it.
     template <bool XMajor, bool Clipped>
     void walk(QPoint from, int major, int step, int rise) {
         if (major == 0) return;
-        // The ends lie on pixel centres: each is its pixel alone, half covered.
-        plot<Clipped>(from.x(), from.y(), 127);
-        if constexpr (XMajor)
-            plot<Clipped>(from.x() + step * major, from.y() + rise, 127);
-        else
-            plot<Clipped>(from.x() + rise, from.y() + step * major, 127);
+        const int start = XMajor ? from.x() : from.y();
+        std::int64_t first = 0, last = major, acrossAt = 0, restAt = 0;
+        if constexpr (Clipped) {
+            // Steps i with start + step * i within the clip along this axis.
+            const int lo = XMajor ? left_ : top_;
+            const int hi = lo + static_cast<int>(XMajor ? width_ : height_) - 1;
+            const std::int64_t toLo = (std::int64_t{lo} - start) * step, toHi = (std::int64_t{hi} - start) * step;
+            first = std::max<std::int64_t>(0, std::min(toLo, toHi));
+            last = std::min<std::int64_t>(major, std::max(toLo, toHi));
+            if (first > last) return;
+            // The line's place across at step i: across + rest / major, rest in 0 .. major - 1.
+            const std::int64_t reach = std::int64_t{rise} * first;
+            acrossAt = reach / major;
+            restAt = reach % major;
+            if (restAt < 0) {
+                restAt += major;
+                --acrossAt;
+            }
+        }
+        int along = start + step * static_cast<int>(first);
+        int across = (XMajor ? from.y() : from.x()) + static_cast<int>(acrossAt);
+        int rest = static_cast<int>(restAt);
         // floor(n * 255 / major) by a reciprocal: exact for the lengths of any screen.
         const std::uint64_t inverse = (std::uint64_t{1} << 32) / static_cast<unsigned>(major) + 1;
         const bool exact = major < 4096;
-        int along = XMajor ? from.x() : from.y();
-        int across = XMajor ? from.y() : from.x();
-        int rest = 0;  // the line's offset across at this step: across + rest / major
-        for (int i = 1; i < major; ++i) {
+        const auto pixelAt = [&](int i) {
+            if (rest == 0) {
+                // On the pixel's centre; the ends, on pixel centres too, are half covered.
+                const unsigned a = i == 0 || i == major ? 127 : 255;
+                if constexpr (XMajor)
+                    plot<Clipped>(along, across, a);
+                else
+                    plot<Clipped>(across, along, a);
+                return;
+            }
+            const std::uint64_t n = static_cast<std::uint64_t>(major - rest) * 255u;
+            const auto near = static_cast<unsigned>(exact ? (n * inverse) >> 32 : n / static_cast<unsigned>(major));
+            if constexpr (XMajor) {
+                plot<Clipped>(along, across, near);
+                plot<Clipped>(along, across + 1, 255 - near);
+            } else {
+                plot<Clipped>(across, along, near);
+                plot<Clipped>(across + 1, along, 255 - near);
+            }
+        };
+        pixelAt(static_cast<int>(first));
+        for (int i = static_cast<int>(first) + 1; i <= static_cast<int>(last); ++i) {
             along += step;
             rest += rise;
             if (rest >= major) {
@@ -90,22 +126,7 @@ private:
                 rest += major;
                 --across;
             }
-            if (rest == 0) {  // on the pixel's centre
-                if constexpr (XMajor)
-                    plot<Clipped>(along, across, 255);
-                else
-                    plot<Clipped>(across, along, 255);
-                continue;
-            }
-            const unsigned n = static_cast<unsigned>(major - rest) * 255u;
-            const unsigned near = exact ? static_cast<unsigned>((n * inverse) >> 32) : n / static_cast<unsigned>(major);
-            if constexpr (XMajor) {
-                plot<Clipped>(along, across, near);
-                plot<Clipped>(along, across + 1, 255 - near);
-            } else {
-                plot<Clipped>(across, along, near);
-                plot<Clipped>(across + 1, along, 255 - near);
-            }
+            pixelAt(i);
         }
     }
 

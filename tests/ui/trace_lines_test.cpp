@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {}},
                       TraceCase{"RepeatedPoint", {{4, 4}, {12, 9}, {12, 9}, {20, 4}}, {}},
                       TraceCase{"ClippedToARectangle", {{0, 0}, {39, 29}, {0, 29}, {39, 0}}, QRect(8, 5, 20, 17)},
-                      TraceCase{"RunningOffTheImage", {{-10, 5}, {20, 40}, {50, -8}}, {}, 4}),
+                      TraceCase{"RunningOffTheImage", {{-10, 5}, {20, 40}, {50, -8}}, {}, 4},
+                      // Far off the image both ways: only the part across it is walked.
+                      TraceCase{"FarBeyondTheImage", {{-1000000, 3}, {1000000, 27}, {20, -2000000}}, {}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TraceDrawableTest, OnlyOpaqueOrPremultiplied32BitImages) {
