@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPen>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -78,17 +79,6 @@ QImage* directTarget(QPainter& p, QRect& clip, QPoint& shift) {
     return img;
 }
 
-// A chain's points as the pixels whose centres they are; false if one is not on a centre.
-bool centrePixels(const QPolygonF& points, QPoint shift, std::vector<QPoint>& out) {
-    out.clear();
-    for (const QPointF& pt : points) {
-        const double x = std::floor(pt.x()), y = std::floor(pt.y());
-        if (pt.x() - x != 0.5 || pt.y() - y != 0.5) return false;
-        out.emplace_back(static_cast<int>(x) + shift.x(), static_cast<int>(y) + shift.y());
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& sc, QPoint o) {
@@ -101,22 +91,23 @@ std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& line
         int x, y;
     };
     std::vector<Open> open;
-    const auto pixel = [&](int x, int y) { return QPointF(sc.x(x - o.x()) + 0.5, sc.y(y - o.y()) + 0.5); };
+    const auto pixel = [&](int x, int y) { return QPoint(sc.x(x - o.x()), sc.y(y - o.y())); };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto& l = lines[i];
         const bool solid = l.style == PictureSurface::Style::Solid;
         auto it = std::find_if(open.begin(), open.end(), [&](const Open& c) { return c.color == l.color; });
         if (solid && it != open.end() && it->x == l.x1 && it->y == l.y1) {
             TraceChain& ch = chains[it->chain];
-            ch.points.append(pixel(l.x2, l.y2));
+            ch.pixels.push_back(pixel(l.x2, l.y2));
             ++ch.count;
             it->x = l.x2;
             it->y = l.y2;
             continue;
         }
         TraceChain ch{l.color, i, 1, {}};
-        ch.points.reserve(solid ? 256 : 2);
-        ch.points << pixel(l.x1, l.y1) << pixel(l.x2, l.y2);
+        ch.pixels.reserve(solid ? 256 : 2);
+        ch.pixels.push_back(pixel(l.x1, l.y1));
+        ch.pixels.push_back(pixel(l.x2, l.y2));
         chains.push_back(std::move(ch));
         if (it != open.end()) open.erase(it);
         if (solid) open.push_back({l.color, chains.size() - 1, l.x2, l.y2});
@@ -133,7 +124,7 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
     QRect clip;
     QPoint shift;
     QImage* direct = directTarget(p, clip, shift);
-    std::vector<QPoint> pixels;
+    std::vector<QPoint> shifted;
     for (const TraceChain& ch : chains) {
         if (ch.count == 1) {
             const auto first = lines.begin() + static_cast<std::ptrdiff_t>(ch.first);
@@ -141,14 +132,23 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
             continue;
         }
         const QColor color = toQColor(ch.color, palette);
-        if (direct && color.alpha() == 255 && centrePixels(ch.points, shift, pixels)) {
-            drawTrace(*direct, clip, pixels, color.rgb());
+        if (direct && color.alpha() == 255) {
+            if (shift.isNull()) {
+                drawTrace(*direct, clip, ch.pixels, color.rgb());
+            } else {
+                shifted.clear();
+                for (const QPoint& px : ch.pixels) shifted.push_back(px + shift);
+                drawTrace(*direct, clip, shifted, color.rgb());
+            }
             continue;
         }
+        QPolygonF centres;
+        centres.reserve(static_cast<qsizetype>(ch.pixels.size()));
+        for (const QPoint& px : ch.pixels) centres.append(QPointF(px) + QPointF(0.5, 0.5));
         pen.setColor(color);
         p.setPen(pen);
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.drawPolyline(ch.points);
+        p.drawPolyline(centres);
     }
 }
 

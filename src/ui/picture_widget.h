@@ -3,7 +3,7 @@
 // program drew, twips scaled by the widget's logical DPI. Labels over the surface are
 // ordinary child widgets.
 #include <QImage>
-#include <QPolygonF>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -27,8 +27,8 @@ void paintDrawnLayer(QPainter& p, const PictureSurface& s, const TwipScale& scal
 // ended (a trace: the two channels' segments interleave), in pixels of a scale.
 struct TraceChain {
     Color color;
-    std::size_t first, count;  // the first line and how many lines the chain holds
-    QPolygonF points;          // on pixel centres
+    std::size_t first, count;    // the first line and how many lines the chain holds
+    std::vector<QPoint> pixels;  // the pixels whose centres it runs through
 };
 std::vector<TraceChain> chainLines(const std::vector<PictureSurface::Line>& lines, const TwipScale& scale,
                                    QPoint originTwips = QPoint());

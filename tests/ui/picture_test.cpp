@@ -295,10 +295,10 @@ TEST_P(ChainTest, JoinedSegmentsOfAColourFormOneChain) {
     std::vector<std::size_t> counts;
     for (const auto& ch : chains) {
         counts.push_back(ch.count);
-        EXPECT_EQ(ch.points.size(), static_cast<qsizetype>(ch.count + 1));
-        // Points sit on pixel centres: whole pixels of the scale plus a half.
+        EXPECT_EQ(ch.pixels.size(), ch.count + 1);
+        // The pixels of the scale the line's ends fall on.
         const auto& first = c.lines[ch.first];
-        EXPECT_EQ(ch.points.front(), QPointF(sc.x(first.x1) + 0.5, sc.y(first.y1) + 0.5));
+        EXPECT_EQ(ch.pixels.front(), QPoint(sc.x(first.x1), sc.y(first.y1)));
     }
     EXPECT_EQ(counts, c.counts);
 }
