@@ -714,8 +714,9 @@ Instrument::SquareSteps Instrument::squareSteps(double origin) const {
     const ChannelSettings& c = scope_.ch[1];
     const double zero = c.position - 4;
     const double vpd = voltsPerDiv(c.sensitivity);
-    // As inputVolts gives the wave, each half's level scaled as any sample is.
-    const double high = c.ac ? kSquareHigh - kSquareHigh / 2 : kSquareHigh, low = c.ac ? 0.0 - kSquareHigh / 2 : 0.0;
+    // The wave's level in each half (a quarter and three quarters into a period), scaled as
+    // any sample is.
+    const double high = inputVolts(1, 0.25 / kSquareHz, c.ac), low = inputVolts(1, 0.75 / kSquareHz, c.ac);
     return {origin, secondsPerDiv(scope_.timebase) / kPointsPerDiv, scope_.hpos, zero - high / vpd * kUnitsPerDiv,
             zero - low / vpd * kUnitsPerDiv};
 }
@@ -763,8 +764,8 @@ QByteArray Instrument::waveformRecord(int page) {
     char* out = rec.data() + 7;
     *out++ = static_cast<char>('0' + mode_);
     *out++ = static_cast<char>('0' + function_);
-    for (const int code : {codeVd(0), codeVd(1), codeHdv(), codeVp(0), codeVp(1), codeTrg(), codeTlv(), codeDrg(),
-                           codeHpo()}) {
+    for (const int code :
+         {codeVd(0), codeVd(1), codeHdv(), codeVp(0), codeVp(1), codeTrg(), codeTlv(), codeDrg(), codeHpo()}) {
         *out++ = kHex[(code >> 4) & 15];
         *out++ = kHex[code & 15];
     }

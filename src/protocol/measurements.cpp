@@ -153,8 +153,9 @@ namespace {
 // QString::number(x, 'f', decimals) for a fraction of its cost (readouts format a dozen
 // values a record): the double's exact value, m / 2^shift, rounded to `decimals` places
 // in integers, halves away from zero as QString::number rounds them. Values too large or
-// too small for that go to QString::number.
+// too small for that, and compilers without 128-bit integers, go to QString::number.
 QString fixedText(double x, int decimals) {
+#ifdef __SIZEOF_INT128__
     static constexpr std::uint64_t Scale[] = {1, 10, 100};
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(x), &exponent);  // |x| = fraction * 2^exponent
@@ -177,6 +178,9 @@ QString fixedText(double x, int decimals) {
     } while (v != 0);
     if (x < 0) *--p = '-';
     return QString::fromLatin1(p, text + sizeof text - p);
+#else
+    return QString::number(x, 'f', decimals);
+#endif
 }
 
 }  // namespace
