@@ -124,7 +124,6 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
     QRect clip;
     QPoint shift;
     QImage* direct = directTarget(p, clip, shift);
-    std::vector<QPoint> shifted;
     for (const TraceChain& ch : chains) {
         if (ch.count == 1) {
             const auto first = lines.begin() + static_cast<std::ptrdiff_t>(ch.first);
@@ -133,13 +132,7 @@ void drawChains(QPainter& p, const std::vector<TraceChain>& chains, const std::v
         }
         const QColor color = toQColor(ch.color, palette);
         if (direct && color.alpha() == 255) {
-            if (shift.isNull()) {
-                drawTrace(*direct, clip, ch.pixels, color.rgb());
-            } else {
-                shifted.clear();
-                for (const QPoint& px : ch.pixels) shifted.push_back(px + shift);
-                drawTrace(*direct, clip, shifted, color.rgb());
-            }
+            drawTrace(*direct, clip, ch.pixels, color.rgb(), shift);
             continue;
         }
         QPolygonF centres;

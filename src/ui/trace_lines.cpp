@@ -144,11 +144,11 @@ bool traceDrawable(const QImage& img) {
            (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
-void drawTrace(QImage& img, const QRect& clip, std::span<const QPoint> points, QRgb color) {
+void drawTrace(QImage& img, const QRect& clip, std::span<const QPoint> points, QRgb color, QPoint offset) {
     if (!traceDrawable(img) || points.size() < 2) return;
     Plotter plotter(img, clip, color);
     if (plotter.empty()) return;
-    for (std::size_t i = 1; i < points.size(); ++i) plotter.segment(points[i - 1], points[i]);
+    for (std::size_t i = 1; i < points.size(); ++i) plotter.segment(points[i - 1] + offset, points[i] + offset);
 }
 
 }  // namespace rovozo::ui

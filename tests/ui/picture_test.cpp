@@ -330,6 +330,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"NoLines", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A painter moved by whole pixels draws the traces moved with it, as QPainter would.
+TEST(ChainDrawingTest, APainterMovedByWholePixelsMovesTheTraces) {
+    PictureSurface s;
+    s.setGeometry(0, 0, 1500, 1500);
+    for (int k = 0; k < 10; ++k)
+        s.line(150 + 90 * k, 300 + 60 * (k % 3), 240 + 90 * k, 300 + 60 * ((k + 1) % 3), colors::Red);
+    const TwipScale sc{96, 96};
+    const auto draw = [&](QPoint by) {
+        QImage img(120, 100, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.translate(by);
+        paintDrawnLayer(p, s, sc, QPalette());
+        return img;
+    };
+    const QPoint by(7, 11);
+    const QImage still = draw({}), moved = draw(by);
+    int lit = 0;
+    for (int y = 0; y < still.height(); ++y)
+        for (int x = 0; x < still.width(); ++x) lit += still.pixel(x, y) != QColor(Qt::black).rgb();
+    ASSERT_GT(lit, 20) << "nothing drawn";
+    EXPECT_EQ(moved.copy(QRect(by, QSize(100, 80))), still.copy(0, 0, 100, 80));
+}
+
 // The screen is painted record by record where the lines were and are: after records
 // of every shape, and a change of the fixed layer between them, what it shows is exactly
 // what a first paint of the same display list shows.
