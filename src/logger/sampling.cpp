@@ -134,10 +134,11 @@ void Sampling::poll() {
 
     QString cmd;
     switch (f.SSTab1.tab()) {
-    case 0: cmd = "DRS??"; break;
+    // Literals: a poll comes with every record, and a literal needs no conversion.
+    case 0: cmd = QStringLiteral("DRS??"); break;
     case 1:
-        cmd = f.picSwin[1].visible() ? "DRM??;DRP??" : "DRM??";
-        if (f.chkLog1.caption() == "Stop") cmd += ";STS??";
+        cmd = f.picSwin[1].visible() ? QStringLiteral("DRM??;DRP??") : QStringLiteral("DRM??");
+        if (f.chkLog1.caption() == u"Stop") cmd += u";STS??";
         break;
     default: return;
     }
@@ -146,7 +147,7 @@ void Sampling::poll() {
     auto& log = log_;
     if (!log.DrtReady) return;
     log.DrtReady = false;
-    channel_.sendCmd("DRT??");
+    channel_.sendCmd(QStringLiteral("DRT??"));
     if (!log.LogEnd) return;
     logFrames_.writeMarker("--EOD--");
     f.cmdLoad[1].setEnabled(true);

@@ -1,5 +1,7 @@
 #include "protocol/measurements.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -152,24 +154,23 @@ namespace {
 
 // QString::number(x, 'f', decimals) for a fraction of its cost (readouts format a dozen
 // values a record): the double's exact value, m / 2^shift, rounded to `decimals` places
-// in integers, halves away from zero as QString::number rounds them. Values too large or
-// too small for that, and compilers without 128-bit integers, go to QString::number.
-QString fixedText(double x, int decimals) {
+// in integers, halves away from zero as QString::number rounds them. Writes the digits
+// to end at `end` and returns where they start, or nullptr for values too large or too
+// small for that, and without 128-bit integers: those go to QString::number.
+char* fixedDigits(double x, int decimals, char* end) {
 #ifdef __SIZEOF_INT128__
     static constexpr std::uint64_t Scale[] = {1, 10, 100};
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(x), &exponent);  // |x| = fraction * 2^exponent
-    if (decimals < 0 || decimals > 2 || !std::isfinite(x) || exponent > 40 || exponent < -60)
-        return QString::number(x, 'f', decimals);
+    if (decimals < 0 || decimals > 2 || !std::isfinite(x) || exponent > 40 || exponent < -60) return nullptr;
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
     const int shift = 53 - exponent;  // 13 .. 113
     using Wide = unsigned __int128;
     const Wide scaled = Wide{mantissa} * Scale[decimals];
     Wide rounded = scaled >> shift;
     if (scaled - (rounded << shift) >= Wide{1} << (shift - 1)) ++rounded;
-    auto v = static_cast<std::uint64_t>(rounded);  // below 2^47
-    char text[32];
-    char* p = text + sizeof text;
+    auto v = static_cast<std::uint64_t>(rounded);  // below 2^47: at most 15 digits
+    char* p = end;
     for (int i = 0; i < decimals; ++i, v /= 10) *--p = static_cast<char>('0' + v % 10);
     if (decimals > 0) *--p = '.';
     do {
@@ -177,9 +178,10 @@ QString fixedText(double x, int decimals) {
         v /= 10;
     } while (v != 0);
     if (x < 0) *--p = '-';
-    return QString::fromLatin1(p, text + sizeof text - p);
+    return p;
 #else
-    return QString::number(x, 'f', decimals);
+    (void)x, (void)decimals, (void)end;
+    return nullptr;
 #endif
 }
 
@@ -188,16 +190,31 @@ QString fixedText(double x, int decimals) {
 QString formatValue(double value, const QString& unit) {
     struct Prefix {
         double scale;
-        const char* name;
+        char name;
     };
-    static const Prefix prefixes[] = {{1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}};
+    static const Prefix prefixes[] = {{1e6, 'M'}, {1e3, 'k'}, {1, 0}, {1e-3, 'm'}, {1e-6, 'u'}, {1e-9, 'n'}};
     const double a = std::fabs(value);
-    if (a == 0) return QStringLiteral("0") + unit;
+    if (a == 0) return QLatin1Char('0') + unit;
     for (const auto& p : prefixes) {
         if (a >= p.scale * 0.9995 || p.scale == 1e-9) {
             const double x = value / p.scale;
             const int decimals = std::fabs(x) >= 99.95 ? 0 : std::fabs(x) >= 9.995 ? 1 : 2;
-            return fixedText(x, decimals) + QLatin1String(p.name) + unit;
+            char text[24];
+            char* end = text + sizeof text - 1;
+            char* digits = fixedDigits(x, decimals, end);
+            if (!digits) {
+                const QString number = QString::number(x, 'f', decimals);
+                if (!p.name) return number + unit;
+                return number % QLatin1Char(p.name) % unit;
+            }
+            if (p.name) *end++ = p.name;
+            // One allocation: a readout joins several of these with every record.
+            const auto n = static_cast<qsizetype>(end - digits);
+            QString s(n + unit.size(), Qt::Uninitialized);
+            QChar* out = s.data();
+            for (const char* c = digits; c != end; ++c) *out++ = QLatin1Char(*c);
+            std::copy_n(unit.constData(), unit.size(), out);
+            return s;
         }
     }
     return QString::number(value) + unit;

@@ -57,14 +57,13 @@ QString ScopeMeasurements::description(int channel, const std::optional<measure:
 
 std::pair<QString, QString> ScopeMeasurements::readout(int channel, const std::optional<measure::Measurements>& m) {
     const QString name = channelName(channel);
-    const QString described = QStringLiteral("Channel ") + name;
-    if (!m) return {name + ' ' + Dash, described + QStringLiteral(": no measurement")};
+    if (!m) return {name % QLatin1Char(' ') % Dash, QLatin1String("Channel ") % name % QLatin1String(": no measurement")};
     const QString pp = measure::formatValue(m->peakToPeak, m->unit), mean = measure::formatValue(m->mean, m->unit),
                   frequency = orDash(m->frequency, QStringLiteral("Hz"));
     // Made with every record: joined in one allocation (QStringBuilder), where arg() would
     // parse its pattern each time.
     return {name % QLatin1Char(' ') % pp % QLatin1String("pp ") % mean % QLatin1Char(' ') % frequency,
-            described % QLatin1String(": peak-to-peak ") % pp % QLatin1String(", mean ") % mean %
+            QLatin1String("Channel ") % name % QLatin1String(": peak-to-peak ") % pp % QLatin1String(", mean ") % mean %
                 QLatin1String(", RMS ") % measure::formatValue(m->rms, m->unit) % QLatin1String(", frequency ") %
                 frequency % QLatin1String(", period ") % orDash(m->period, QStringLiteral("s"))};
 }
