@@ -328,7 +328,11 @@ bool MainWindow::frameOverdue() const { return !lastFrame_.isValid() || lastFram
 void MainWindow::scheduleFrame() {
     // A due refresh is painted at the end of this turn of the event loop, when what
     // brought the change is done (Qt drops a second request while one is queued).
+    // Asked several times a record (a lamp alone four times): a queued request does. One
+    // that has waited a refresh and a half is taken for lost.
+    if (refreshPosted_.isValid() && refreshPosted_.nsecsElapsed() < frameLatestNs()) return;
     if (frameDue()) {
+        refreshPosted_.start();
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
         return;
     }
@@ -349,6 +353,8 @@ void MainWindow::pollLamps() {
 bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::ScreenChangeInternal) frameIntervalNs_ = 0;
     if (event->type() == QEvent::UpdateRequest) {
+        // Ours or Qt's (which drops ours while its own waits): either way none waits now.
+        refreshPosted_.invalidate();
         // Every repaint of the window, also an immediate one (a lamp during an exchange),
         // comes through here: at most one per refresh, the rest wait for the next one.
         // Qt posts no further request while this one is pending, so the dirty regions

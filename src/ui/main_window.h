@@ -148,6 +148,7 @@ private:
     // Paints wait for the screen's next refresh: records may come faster than it.
     QTimer* frameTimer_ = nullptr;
     QElapsedTimer lastFrame_;
+    QElapsedTimer refreshPosted_;  // when our last refresh request was queued, if it still waits
     mutable qint64 frameIntervalNs_ = 0;  // 0: to be read from the screen
     mutable QMetaObject::Connection refreshWatch_;  // to the screen it was read from
     QObject* keyClicker_ = nullptr;
