@@ -100,6 +100,17 @@ def demo_load(build, sampling, seconds, accessible=False):
         return {k: float(v) for k, v in (f.split("=") for f in line.split())}
 
 
+def idle_share(build):
+    """The share of one core of bench_idle_loop: the wake-ups alone, on this machine now."""
+    out = subprocess.run([str(build / "bench" / "bench_idle_loop"), "8"], capture_output=True, text=True,
+                         timeout=120, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
+    line = next((l for l in out.stdout.splitlines() if l.startswith("ticks=")), None)
+    if line is None:
+        raise RuntimeError(f"bench_idle_loop gave no figures (rc {out.returncode}): {out.stderr[-300:]}")
+    fig = {k: float(v) for k, v in (f.split("=") for f in line.split())}
+    return fig["cpu_seconds"] / fig["seconds"]
+
+
 def program_figures(build):
     """(figure, value or exception, target, check) rows measured through the programs."""
     rows = []
@@ -130,6 +141,9 @@ def program_figures(build):
         add(f"window ({where}), sampling 0.01 s: share of one core", lambda: slow["cpu_seconds"] / slow["seconds"],
             "<= 0.03", None if accessible else (lambda v: v <= 0.03))
         add("  records/s", lambda: slow["records"] / slow["seconds"], "~100", None)
+        if not accessible:
+            add("  a bare Qt loop woken as often (a widget, a 10 ms timer): share of one core",
+                lambda: idle_share(build), "-", None)
     for kind in ("cli", "window"):
         try:
             out = subprocess.run(["/usr/bin/python3", str(HERE / "serial_ratio.py"), str(build), kind],
