@@ -57,7 +57,8 @@ QString ScopeMeasurements::description(int channel, const std::optional<measure:
 
 std::pair<QString, QString> ScopeMeasurements::readout(int channel, const std::optional<measure::Measurements>& m) {
     const QString name = channelName(channel);
-    if (!m) return {name % QLatin1Char(' ') % Dash, QLatin1String("Channel ") % name % QLatin1String(": no measurement")};
+    if (!m)
+        return {name % QLatin1Char(' ') % Dash, QLatin1String("Channel ") % name % QLatin1String(": no measurement")};
     const QString pp = measure::formatValue(m->peakToPeak, m->unit), mean = measure::formatValue(m->mean, m->unit),
                   frequency = orDash(m->frequency, QStringLiteral("Hz"));
     // Made with every record: joined in one allocation (QStringBuilder), where arg() would
