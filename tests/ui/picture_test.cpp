@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QScreen>
 #include <QTest>
 
@@ -352,6 +354,55 @@ TEST(ChainDrawingTest, APainterMovedByWholePixelsMovesTheTraces) {
         for (int x = 0; x < still.width(); ++x) lit += still.pixel(x, y) != QColor(Qt::black).rgb();
     ASSERT_GT(lit, 20) << "nothing drawn";
     EXPECT_EQ(moved.copy(QRect(by, QSize(100, 80))), still.copy(0, 0, 100, 80));
+}
+
+// Where the traces cannot be written straight into the pixels, QPainter draws them:
+// over translucent pixels that are not premultiplied (blending them as premultiplied
+// would get their colours wrong) and under a painter that scales. The result is what
+// QPainter's own polyline through the same pixel centres gives.
+TEST(ChainDrawingTest, ElsewhereQPainterDrawsTheTraces) {
+    PictureSurface s;
+    s.setGeometry(0, 0, 1500, 1500);
+    for (int k = 0; k < 10; ++k)
+        s.line(150 + 90 * k, 300 + 60 * (k % 3), 240 + 90 * k, 300 + 60 * ((k + 1) % 3), colors::Red);
+    const TwipScale sc{96, 96};
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        double scale;
+    };
+    for (const Case& c : {Case{"translucent, not premultiplied", QImage::Format_ARGB32, 1.0},
+                          Case{"scaled", QImage::Format_RGB32, 1.5}}) {
+        const auto canvas = [&] {
+            QImage img(120, 100, c.format);
+            img.fill(QColor(20, 40, 200, 90));
+            return img;
+        };
+        QImage got = canvas(), want = canvas();
+        {
+            QPainter p(&got);
+            p.scale(c.scale, c.scale);
+            paintDrawnLayer(p, s, sc, QPalette());
+        }
+        {
+            QPainter p(&want);
+            p.scale(c.scale, c.scale);
+            p.setClipRect(p.window());
+            QPen pen{QColor(Qt::red)};
+            pen.setCosmetic(true);
+            pen.setWidth(1);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            for (const TraceChain& ch : chainLines(s.lines(), sc)) {
+                QPolygonF centres;
+                for (const QPoint& px : ch.pixels) centres << QPointF(px) + QPointF(0.5, 0.5);
+                p.drawPolyline(centres);
+            }
+        }
+        EXPECT_NE(got, canvas()) << c.name << ": nothing drawn";
+        EXPECT_EQ(got, want) << c.name;
+    }
 }
 
 // The screen is painted record by record where the lines were and are: after records

@@ -90,13 +90,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TraceCase{"FarBeyondTheImage", {{-1000000, 3}, {1000000, 27}, {20, -2000000}}, {}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TraceDrawableTest, OnlyOpaqueOrPremultiplied32BitImages) {
-    EXPECT_TRUE(traceDrawable(QImage(4, 4, QImage::Format_RGB32)));
-    EXPECT_TRUE(traceDrawable(QImage(4, 4, QImage::Format_ARGB32_Premultiplied)));
-    EXPECT_FALSE(traceDrawable(QImage(4, 4, QImage::Format_ARGB32)));
-    EXPECT_FALSE(traceDrawable(QImage(4, 4, QImage::Format_RGB16)));
-    EXPECT_FALSE(traceDrawable(QImage()));
-}
-
 }  // namespace
 }  // namespace rovozo::ui
