@@ -100,9 +100,11 @@ def demo_load(build, sampling, seconds, accessible=False):
         return {k: float(v) for k, v in (f.split("=") for f in line.split())}
 
 
-def idle_share(build):
-    """The share of one core of bench_idle_loop: the wake-ups alone, on this machine now."""
-    out = subprocess.run([str(build / "bench" / "bench_idle_loop"), "8"], capture_output=True, text=True,
+def idle_share(build, frames=False):
+    """The share of one core of bench_idle_loop on this machine now: the wake-ups alone, or
+    with frames, what the window shows at 100 records/s with nothing behind it."""
+    out = subprocess.run([str(build / "bench" / "bench_idle_loop"), "8"] + (["--frames"] if frames else []),
+                         capture_output=True, text=True,
                          timeout=120, env={"PATH": "/usr/bin:/bin", "QT_QPA_PLATFORM": "offscreen"})
     line = next((l for l in out.stdout.splitlines() if l.startswith("ticks=")), None)
     if line is None:
@@ -144,6 +146,8 @@ def program_figures(build):
         if not accessible:
             add("  a bare Qt loop woken as often (a widget, a 10 ms timer): share of one core",
                 lambda: idle_share(build), "-", None)
+            add("  a bare Qt window painting as much (a screen, five readouts, 50 frames/s): share",
+                lambda: idle_share(build, frames=True), "-", None)
     for kind in ("cli", "window"):
         try:
             out = subprocess.run(["/usr/bin/python3", str(HERE / "serial_ratio.py"), str(build), kind],
