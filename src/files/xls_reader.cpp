@@ -6,6 +6,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -246,6 +247,7 @@ void Reader::close() {
     open_ = false;
     rows_ = cols_ = 0;
     lastFilledRow_.reset();
+    keys_.clear();
     cells_.clear();
 }
 
@@ -359,9 +361,14 @@ bool Reader::open(const QString& path) {
         if (v.kind == CellValue::Kind::Text && v.text.isEmpty()) v.kind = CellValue::Kind::Empty;
         if (v.kind == CellValue::Kind::Empty && !v.formula) continue;
         if (v.kind != CellValue::Kind::Empty && (!lastFilledRow_ || r > *lastFilledRow_)) lastFilledRow_ = r;
-        cells_[cellKey(r, c)] = std::move(v);
+        // Sent row by row, each cell once: a key out of that order is a broken stream.
+        const std::uint64_t key = cellKey(r, c);
+        if (!keys_.empty() && key <= keys_.back()) break;
+        keys_.push_back(key);
+        cells_.push_back(std::move(v));
     }
     if (!open_) {
+        keys_.clear();
         cells_.clear();
         lastFilledRow_.reset();
         error_ = QStringLiteral("The workbook is damaged.");
@@ -374,8 +381,9 @@ bool Reader::open(const QString& path) {
 
 CellValue Reader::cell(unsigned row, unsigned col) const {
     if (!open_ || row >= rows_ || col >= cols_ || col >= MaxReadCols) return {};
-    auto it = cells_.find(cellKey(row, col));
-    return it == cells_.end() ? CellValue{} : it->second;
+    const std::uint64_t key = cellKey(row, col);
+    const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
+    return it == keys_.end() || *it != key ? CellValue{} : cells_[static_cast<size_t>(it - keys_.begin())];
 }
 
 }  // namespace rovozo::xls

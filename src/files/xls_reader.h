@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace rovozo::xls {
 
@@ -56,7 +56,10 @@ private:
     bool open_ = false;
     unsigned rows_ = 0, cols_ = 0;
     std::optional<unsigned> lastFilledRow_;
-    std::unordered_map<std::uint64_t, CellValue> cells_;
+    // The cells read, in the order the worksheet holds them (row by row): a lookup is a
+    // binary search over their keys.
+    std::vector<std::uint64_t> keys_;
+    std::vector<CellValue> cells_;
     QString error_;
 };
 
