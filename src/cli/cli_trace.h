@@ -53,7 +53,7 @@ public:
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() const override { return inner_.bytesAvailable(); }
     QByteArray readAll() override;
-    void limitReadHold(int ms) override { inner_.limitReadHold(ms); }
+    void restDueIn(int ms) override { inner_.restDueIn(ms); }
 
     qint64 received() const { return received_; }  // bytes read since the port was made
     bool failed() const { return failed_; }        // the port closed under us since open()

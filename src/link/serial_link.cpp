@@ -242,12 +242,14 @@ void SerialLink::Mcom_OnComm() {
     // which may be late: the hold ends a byte early, and the last byte is read as it
     // comes.
     if (complete) {
-        port->limitReadHold(0);
+        port->restDueIn(0);
     } else if (assembler_.inFrame() && openBaud_ > 0) {
         if (const auto length = protocol::WaveformRecord::frameLengthOf(
                 {ch.RxBuf.data(), static_cast<std::size_t>(std::max(ch.RxCnt, 0))})) {
             const int remaining = std::max(0, *length - ch.RxCnt - 1);
-            port->limitReadHold(remaining * 10000 / openBaud_);
+            // A hold ends well before the answer timer could expire: it measures the
+            // silence since the last read.
+            port->restDueIn(std::min(remaining * 10000 / openBaud_, timer_.interval() / 2));
         }
     }
     if (complete) frameComplete();

@@ -31,6 +31,9 @@ bool QtSerialPort::open(const QString& device, int baud) {
     }
     // Bytes left in the driver from an earlier user of the port are not an answer.
     port_.clear(QSerialPort::AllDirections);
+    baud_ = baud;
+    lastRead_.invalidate();
+    atLineRate_ = false;
     readNotifier_.clear();
     for (QSocketNotifier* n : port_.findChildren<QSocketNotifier*>()) {
         if (n->type() == QSocketNotifier::Read) readNotifier_ = n;
@@ -58,20 +61,39 @@ qint64 QtSerialPort::bytesAvailable() const { return port_.isOpen() ? port_.byte
 QByteArray QtSerialPort::readAll() {
     if (!port_.isOpen()) return {};
     QByteArray bytes = port_.readAll();  // re-enables Qt's notifier
+    if (!bytes.isEmpty()) {
+        atLineRate_ = lastRead_.isValid() && atLineRate(lastRead_.elapsed(), bytes.size(), baud_, heldMs_);
+        lastRead_.start();
+    }
     if (readNotifier_ && (holdTimer_.isActive() || !bytes.isEmpty())) {
         readNotifier_->setEnabled(false);
-        if (!holdTimer_.isActive()) holdTimer_.start(ReadHoldMs);
+        if (!holdTimer_.isActive()) {
+            holdTimer_.start(ReadHoldMs);
+            heldMs_ = ReadHoldMs;
+        }
     }
     return bytes;
 }
 
-void QtSerialPort::limitReadHold(int ms) {
+bool QtSerialPort::atLineRate(qint64 gapMs, qint64 bytes, int baud, int heldMs) {
+    if (baud <= 0 || gapMs < 0 || gapMs > qint64(heldMs) + ReadHoldMs) return false;
+    // 10 bits a byte; a millisecond of rounding and two bytes in flight.
+    return bytes * 10000 <= (gapMs + 1) * baud + 2 * 10000;
+}
+
+void QtSerialPort::restDueIn(int ms) {
     if (!readNotifier_ || !holdTimer_.isActive()) return;
     if (ms <= 0) {
         holdTimer_.stop();
         endHold();
-    } else if (ms < holdTimer_.remainingTime()) {
+        return;
+    }
+    // Where the line brings its bytes at its rate nothing completes the frame before
+    // then; elsewhere (a pty, a USB device naming a rate) the rest may be there already.
+    const int left = holdTimer_.remainingTime();
+    if (ms < left || (atLineRate_ && ms > left)) {
         holdTimer_.start(ms);
+        heldMs_ = ms;
     }
 }
 

@@ -52,10 +52,11 @@ public:
     virtual bool write(const QByteArray& bytes) = 0;  // all bytes or failure
     virtual qint64 bytesAvailable() const = 0;
     virtual QByteArray readAll() = 0;
-    // The bytes the reader still waits for are due within `ms`: a port that gathers
-    // bytes before reporting them gathers no longer than that (0: reports the next
-    // byte at once). Other ports ignore it.
-    virtual void limitReadHold(int ms) { (void)ms; }
+    // The bytes the reader still waits for are due within `ms` on a line that brings
+    // them at its rate: a port that gathers bytes before reporting them gathers no
+    // longer than that (0: reports the next byte at once), and may gather that long
+    // while its line is seen bringing them no faster. Other ports ignore it.
+    virtual void restDueIn(int ms) { (void)ms; }
     std::function<void()> onReadyRead;
     std::function<void()> onError;
 };

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/window_program.h"
@@ -209,6 +210,69 @@ TEST_F(SerialPty, ByteByByteAnswerIsGatheredIntoFewReads) {
     EXPECT_EQ(waveforms, 1);
     EXPECT_EQ(ctx->ch.RxCnt, answer.size());
     EXPECT_LT(reads, answer.size() / 2) << "the port woke the program for every byte";
+}
+
+// A line seen bringing its bytes at its rate has the rest of a waveform frame held
+// until it is due, a few reads in all; one that brings them faster (a pty, a USB
+// device naming a rate) keeps the short hold, so that nothing waits for bytes that
+// are already there.
+struct PaceCase {
+    const char* name;
+    int bytesPerMs;
+    bool held;     // a hold longer than the port's own was granted
+    int maxReads;  // reads of the answer, at most
+};
+class SerialPtyPace : public SerialPty, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(SerialPtyPace, HoldsTheRestOnlyWhereTheLineSetsThePace) {
+    const PaceCase& c = GetParam();
+    PtyInstrument inst;
+    ASSERT_TRUE(inst.ok());
+    const QByteArray answer = framed("drs" + QByteArray(285, 'C'));
+    inst.answer = [&](const QByteArray&) { return answer; };
+    inst.bytesPerWrite = c.bytesPerMs;
+    int reads = 0, longestHold = 0;
+    auto receive = port.onReadyRead;
+    port.onReadyRead = [&] {
+        ++reads;
+        receive();
+        longestHold = std::max(longestHold, port.heldMs());
+    };
+    int waveforms = 0;
+    ctx->router->onWaveformFrame = [&] { ++waveforms; };
+    linkTo(inst);
+    ctx->serial->trans_rs2("DRS??");
+    EXPECT_FALSE(ctx->ch.ComTimeout);
+    EXPECT_EQ(waveforms, 1);
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_EQ(longestHold > QtSerialPort::ReadHoldMs, c.held) << "longest hold " << longestHold << " ms";
+    EXPECT_LE(reads, c.maxReads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SerialPtyPace,
+                         // One byte a millisecond is 9600 baud's pace; 8 ms holds would read it 37 times.
+                         ::testing::Values(PaceCase{"AtTheLineRate", 1, true, 20},
+                                           PaceCase{"FasterThanTheLine", 40, false, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialPortPace, ReadAfterAHoldIsMeasuredAgainstTheBaudRate) {
+    struct Case {
+        qint64 gapMs, bytes;
+        int baud, heldMs;
+        bool atRate;
+    };
+    for (const Case& c : {
+             Case{8, 8, 9600, 8, true},        // the bytes of the hold
+             Case{8, 10, 9600, 8, true},       // with two in flight
+             Case{8, 12, 9600, 8, false},      // more than the line brings
+             Case{8, 226, 9600, 8, false},     // a USB device's burst
+             Case{16, 16, 9600, 8, true},      // an adapter passing bytes on every 16 ms
+             Case{100, 20, 9600, 8, false},    // not the read after the hold: nothing to measure
+             Case{250, 240, 9600, 250, true},  // after a long hold
+             Case{8, 3, 1200, 8, true}, Case{8, 4, 1200, 8, false}, Case{8, 1, 0, 8, false},  // no rate known
+         })
+        EXPECT_EQ(QtSerialPort::atLineRate(c.gapMs, c.bytes, c.baud, c.heldMs), c.atRate)
+            << c.gapMs << " ms, " << c.bytes << " bytes at " << c.baud;
 }
 
 TEST_F(SerialPty, SilenceEndsInTheTimeoutMessage) {

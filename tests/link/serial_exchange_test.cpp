@@ -330,7 +330,7 @@ TEST_F(SerialExchange, LongAnswerAtSlowRateIsNotCutOffWhileItArrives) {
 struct HoldCase {
     const char* name;
     QByteArray answer;
-    std::vector<int> limits;  // expected limitReadHold calls, 8-byte reads at 9600 baud
+    std::vector<int> limits;  // expected restDueIn calls, 8-byte reads at 9600 baud
 };
 class ReadHold : public SerialExchange, public ::testing::WithParamInterface<HoldCase> {};
 
@@ -339,7 +339,7 @@ TEST_P(ReadHold, EndsWithTheFrame) {
     rig.port.onWrite = [&](const QByteArray&) { rig.wire.sendPaced(c.answer, 9600, 8, 2); };
     exchange("DRS??");
     EXPECT_FALSE(ch().ComTimeout);
-    EXPECT_EQ(rig.port.holdLimits, c.limits);
+    EXPECT_EQ(rig.port.restDue, c.limits);
 }
 
 std::vector<int> waveformLimits() {

@@ -66,7 +66,7 @@ public:
         waiting_.clear();
         return r;
     }
-    void limitReadHold(int ms) override { holdLimits.push_back(ms); }
+    void restDueIn(int ms) override { restDue.push_back(ms); }
 
     // The far end sends `bytes`.
     void arrive(const QByteArray& bytes) {
@@ -106,7 +106,7 @@ public:
     bool refuseWrites = false;
     std::vector<Open> opens;
     std::vector<QByteArray> writes;
-    std::vector<int> holdLimits;  // each limitReadHold, in order
+    std::vector<int> restDue;  // each restDueIn, in order
     int closes = 0;
 
 private:
