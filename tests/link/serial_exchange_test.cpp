@@ -1,6 +1,8 @@
 // One serial exchange: frame assembly, status answers, queue, time-out, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/serial_link.h"
 #include "support/fake_serial.h"
 
@@ -357,6 +359,17 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReadHold,
                                            HoldCase{"LoggerBlock", framed("lgd:" + QByteArray(100, '1')), {0}},
                                            HoldCase{"Short", framed("vda:05"), {0}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialExchange, ReadHoldEndsBeforeTheAnswerTimerCould) {
+    // The timer measures the silence since the last read: a hold as long as the rest
+    // of the frame would outlast it.
+    rig.ctx.link.ComWait = 200;
+    rig.port.onWrite = [&](const QByteArray&) { rig.wire.sendPaced(framed("drs" + QByteArray(285, 'A')), 9600, 8, 2); };
+    exchange("DRS??");
+    EXPECT_FALSE(ch().ComTimeout);
+    ASSERT_FALSE(rig.port.restDue.empty());
+    EXPECT_EQ(*std::max_element(rig.port.restDue.begin(), rig.port.restDue.end()), 100);
+}
 
 TEST_F(SerialExchange, AnswerThatStopsHalfWayTimesOutAfterTheSilence) {
     rig.ctx.link.ComWait = 3200;
