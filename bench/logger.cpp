@@ -110,16 +110,19 @@ void BM_RecallIntoGrid(benchmark::State& state) {
             }
             state.PauseTiming();
             if (!c.ctx->log.LogEnd || c.ctx->log.LogRow != Records + 2) state.SkipWithError("recall did not end");
+            // Growth shows in the typical block of each end: the median, and the lowest
+            // over the runs, so that one preempted block or run does not pass for it.
             const size_t n = std::min(window, perBlock.size());
-            double a = 0, b = 0;
-            for (size_t k = 0; k < n; ++k) {
-                a += perBlock[k];
-                b += perBlock[perBlock.size() - 1 - k];
-            }
+            const auto median = [n](std::vector<double> v) {
+                std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n / 2), v.end());
+                return v[n / 2];
+            };
+            const double a = median({perBlock.begin(), perBlock.begin() + static_cast<std::ptrdiff_t>(n)});
+            const double b = median({perBlock.end() - static_cast<std::ptrdiff_t>(n), perBlock.end()});
+            firstBlocks = firstBlocks > 0 ? std::min(firstBlocks, a) : a;
+            lastBlocks = lastBlocks > 0 ? std::min(lastBlocks, b) : b;
             total = 0;
             for (double t : perBlock) total += t;
-            firstBlocks = a / n;
-            lastBlocks = b / n;
             gridBytes = static_cast<double>(heapInUse() - heapBefore);
             rows = c.ctx->form.grdLog.rows();
         }
