@@ -332,12 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{"NoLines", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A painter moved by whole pixels draws the traces moved with it, as QPainter would.
-TEST(ChainDrawingTest, APainterMovedByWholePixelsMovesTheTraces) {
-    PictureSurface s;
+// A red trace of ten segments across a 1500-twip surface.
+void drawZigzag(PictureSurface& s) {
     s.setGeometry(0, 0, 1500, 1500);
     for (int k = 0; k < 10; ++k)
         s.line(150 + 90 * k, 300 + 60 * (k % 3), 240 + 90 * k, 300 + 60 * ((k + 1) % 3), colors::Red);
+}
+
+// A painter moved by whole pixels draws the traces moved with it, as QPainter would.
+TEST(ChainDrawingTest, APainterMovedByWholePixelsMovesTheTraces) {
+    PictureSurface s;
+    drawZigzag(s);
     const TwipScale sc{96, 96};
     const auto draw = [&](QPoint by) {
         QImage img(120, 100, QImage::Format_RGB32);
@@ -362,9 +367,7 @@ TEST(ChainDrawingTest, APainterMovedByWholePixelsMovesTheTraces) {
 // QPainter's own polyline through the same pixel centres gives.
 TEST(ChainDrawingTest, ElsewhereQPainterDrawsTheTraces) {
     PictureSurface s;
-    s.setGeometry(0, 0, 1500, 1500);
-    for (int k = 0; k < 10; ++k)
-        s.line(150 + 90 * k, 300 + 60 * (k % 3), 240 + 90 * k, 300 + 60 * ((k + 1) % 3), colors::Red);
+    drawZigzag(s);
     const TwipScale sc{96, 96};
     struct Case {
         const char* name;
