@@ -76,7 +76,9 @@ QByteArray QtSerialPort::readAll() {
 }
 
 bool QtSerialPort::atLineRate(qint64 gapMs, qint64 bytes, int baud, int heldMs) {
-    if (baud <= 0 || gapMs < 0 || gapMs > qint64(heldMs) + ReadHoldMs) return false;
+    // Only a read that ended a hold measures the line: not a second read in the same
+    // turn, nor one after the line fell silent.
+    if (baud <= 0 || gapMs + 1 < heldMs || gapMs > qint64(heldMs) + ReadHoldMs) return false;
     // 10 bits a byte; a millisecond of rounding and two bytes in flight.
     return bytes * 10000 <= (gapMs + 1) * baud + 2 * 10000;
 }

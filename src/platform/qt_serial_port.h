@@ -48,7 +48,7 @@ public:
     static constexpr int ReadHoldMs = 8;
     // Whether `bytes` read `gapMs` after the previous read, whose hold was `heldMs`,
     // came no faster than `baud` brings them (with a byte or two in flight). A read
-    // that did not follow a hold's end has nothing to measure and says no.
+    // that did not end a hold has nothing to measure and says no.
     static bool atLineRate(qint64 gapMs, qint64 bytes, int baud, int heldMs);
     // The hold last started, in ms (for diagnostics).
     int heldMs() const { return heldMs_; }

@@ -268,6 +268,7 @@ TEST(SerialPortPace, ReadAfterAHoldIsMeasuredAgainstTheBaudRate) {
              Case{8, 226, 9600, 8, false},     // a USB device's burst
              Case{16, 16, 9600, 8, true},      // an adapter passing bytes on every 16 ms
              Case{100, 20, 9600, 8, false},    // not the read after the hold: nothing to measure
+             Case{0, 2, 9600, 8, false},       // nor a second read in the same turn
              Case{250, 240, 9600, 250, true},  // after a long hold
              Case{8, 3, 1200, 8, true}, Case{8, 4, 1200, 8, false}, Case{8, 1, 0, 8, false},  // no rate known
          })
