@@ -192,7 +192,9 @@ TEST(CliSerial, AnswersThatLoseBytesAreAskedForAgainThenSkipped) {
         const CliProcess& cli = runs[i]->cli;
         const QStringList lines = cli.out.split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines.filter(c.item).size(), c.items) << c.name << "\n" << cli.err.toStdString();
-        if (!*c.says) EXPECT_FALSE(cli.err.contains("skipped")) << c.name << "\n" << cli.err.toStdString();
+        if (!*c.says) {
+            EXPECT_FALSE(cli.err.contains("skipped")) << c.name << "\n" << cli.err.toStdString();
+        }
     }
 }
 
