@@ -190,30 +190,8 @@ TEST_F(SerialPty, AnswerArrivingInPiecesIsAssembled) {
     EXPECT_EQ(count, 290);
 }
 
-TEST_F(SerialPty, ByteByByteAnswerIsGatheredIntoFewReads) {
-    PtyInstrument inst;
-    ASSERT_TRUE(inst.ok());
-    const QByteArray answer = framed("drs" + QByteArray(285, 'B'));
-    inst.answer = [&](const QByteArray&) { return answer; };
-    inst.bytesPerWrite = 1;  // one byte per millisecond, as a slow line delivers them
-    int reads = 0;
-    auto receive = port.onReadyRead;
-    port.onReadyRead = [&] {
-        ++reads;
-        receive();
-    };
-    int waveforms = 0;
-    ctx->router->onWaveformFrame = [&] { ++waveforms; };
-    linkTo(inst);
-    ctx->serial->trans_rs2("DRS??");
-    EXPECT_FALSE(ctx->ch.ComTimeout);
-    EXPECT_EQ(waveforms, 1);
-    EXPECT_EQ(ctx->ch.RxCnt, answer.size());
-    EXPECT_LT(reads, answer.size() / 2) << "the port woke the program for every byte";
-}
-
-// A line seen bringing its bytes at its rate has the rest of a waveform frame held
-// until it is due, a few reads in all; one that brings them faster (a pty, a USB
+// Received bytes are gathered rather than read one by one: a line seen bringing them
+// at its rate has the rest of a waveform frame held until it is due, a few reads in all; one that brings them faster (a pty, a USB
 // device naming a rate) keeps the short hold, so that nothing waits for bytes that
 // are already there.
 struct PaceCase {
@@ -244,6 +222,7 @@ TEST_P(SerialPtyPace, HoldsTheRestOnlyWhereTheLineSetsThePace) {
     ctx->serial->trans_rs2("DRS??");
     EXPECT_FALSE(ctx->ch.ComTimeout);
     EXPECT_EQ(waveforms, 1);
+    EXPECT_EQ(ctx->ch.RxCnt, answer.size());
     EXPECT_EQ(timeouts, 0);
     EXPECT_EQ(longestHold > QtSerialPort::ReadHoldMs, c.held) << "longest hold " << longestHold << " ms";
     EXPECT_LE(reads, c.maxReads);
